@@ -1,0 +1,156 @@
+// The checker run from outside: console bytes, score file bytes and exit
+// status for every way a run can end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e/run_dakro.h"
+
+namespace {
+
+using dakro_test::Console;
+using dakro_test::Invocation;
+using dakro_test::Outcome;
+using dakro_test::read_file;
+using dakro_test::run_dakro;
+using dakro_test::ScopedTempDir;
+using dakro_test::write_file;
+
+// The messages as they reach a file, every LF turned into CR LF.
+const std::string usage_text =
+    "\a\aEroare !\r\n\r\nSintaxa:\r\n\t dakro.exe fis.ok fis.tst \r\n\r\n\r\n";
+const std::string no_expected_text = "\a\aEroare : lipsa fisier evaluator!\r\n";
+const std::string no_score_text = "\a\aEroare : nu pot accesa fisier puntaj!\r\n";
+const std::string no_tested_text = "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n";
+const std::string equal_text = "\r\n10 puncte";
+const std::string different_text = "\r\n0 puncte";
+
+TEST(DakroTest, Runs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> files;
+    Outcome outcome;
+  } cases[] = {
+      {"no argument", {}, {}, {251, usage_text, std::nullopt}},
+      {"one argument", {"a.ok"}, {{"a.ok", "42"}}, {251, usage_text, std::nullopt}},
+      {"three arguments",
+       {"a.ok", "a.out", "x"},
+       {{"a.ok", "42"}, {"a.out", "42"}},
+       {251, usage_text, std::nullopt}},
+      {"expected file missing",
+       {"a.ok", "a.out"},
+       {{"a.out", "42"}},
+       {252, no_expected_text, std::nullopt}},
+      {"tested file missing", {"a.ok", "a.out"}, {{"a.ok", "42"}}, {255, no_tested_text, "\r\n0"}},
+      {"equal tokens",
+       {"a.ok", "a.out"},
+       {{"a.ok", "42\r\n"}, {"a.out", "   42"}},
+       {0, equal_text, "\r\n10"}},
+      {"different tokens",
+       {"a.ok", "a.out"},
+       {{"a.ok", "42"}, {"a.out", "42abc"}},
+       {0, different_text, "\r\n0"}},
+      {"content after the token is never read",
+       {"a.ok", "a.out"},
+       {{"a.ok", "42"}, {"a.out", "42 and then anything\x1a"}},
+       {0, equal_text, "\r\n10"}},
+      {"the same file twice", {"a.ok", "a.ok"}, {{"a.ok", "42\n"}}, {0, equal_text, "\r\n10"}},
+      {"a name with a blank is one argument",
+       {"my answer.ok", "a.out"},
+       {{"my answer.ok", "7"}, {"a.out", "7"}},
+       {0, equal_text, "\r\n10"}},
+      {"records go after what the score file holds",
+       {"a.ok", "a.out"},
+       {{"a.ok", "1"}, {"a.out", "2"}, {"punctaj.txt", "\r\n10\x1a"}},
+       {0, different_text, "\r\n10\x1a\r\n0"}},
+      {"two files without a token are equal",
+       {"a.ok", "a.out"},
+       {{"a.ok", ""},
+        {"a.out",
+         "\r\n \x1a"
+         "42"}},
+       {0, equal_text, "\r\n10"}},
+      {"an empty expected answer is not any answer",
+       {"a.ok", "a.out"},
+       {{"a.ok", ""}, {"a.out", "42"}},
+       {0, different_text, "\r\n0"}},
+      {"long tokens are compared whole",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(300, '9')}, {"a.out", std::string(299, '9') + "8"}},
+       {0, different_text, "\r\n0"}},
+      {"long equal tokens",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string(1 << 20, 'z') + "\n"}},
+       {0, equal_text, "\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run_dakro(c.args, c.files), c.outcome);
+  }
+}
+
+TEST(DakroTest, NamesThatAreDirectoriesFailLikeMissingFiles) {
+  ScopedTempDir dir;
+  mkdir((dir / "folder").c_str(), 0755);
+  write_file(dir / "a.ok", "42");
+  EXPECT_EQ(run_dakro(dir, Invocation{{"folder", "a.ok"}}),
+            (Outcome{252, no_expected_text, std::nullopt}));
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "folder"}}),
+            (Outcome{255, no_tested_text, "\r\n0"}));
+}
+
+TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "punctaj.txt", "\r\n10");
+  chmod((dir / "punctaj.txt").c_str(), 0444);
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}}), (Outcome{253, no_score_text, "\r\n10"}));
+
+  ScopedTempDir other;
+  write_file(other / "a.ok", "42");
+  mkdir((other / "punctaj.txt").c_str(), 0755);
+  Outcome outcome = run_dakro(other, Invocation{{"a.ok", "a.ok"}});
+  EXPECT_EQ(outcome.status, 253);
+  EXPECT_EQ(outcome.console, no_score_text);
+}
+
+TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
+  Outcome verdict = run_dakro(dir, Invocation{{"a.ok", "a.ok"}});
+  EXPECT_EQ(verdict.status, 253);
+  EXPECT_EQ(verdict.console, equal_text + no_score_text);
+  Outcome missing = run_dakro(dir, Invocation{{"a.ok", "a.out"}});
+  EXPECT_EQ(missing.status, 253);
+  EXPECT_EQ(missing.console, no_tested_text + no_score_text);
+}
+
+TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "right", "42");
+  write_file(dir / "wrong", "43");
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "right"}}).status, 0);
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "wrong"}}).status, 0);
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "missing"}}).status, 255);
+  EXPECT_EQ(dakro_test::escaped(*read_file(dir / "punctaj.txt")),
+            dakro_test::escaped("\r\n10\r\n0\r\n0"));
+}
+
+TEST(DakroTest, ConsoleFailuresCostNeitherTheRecordNorTheStatus) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  // With standard output closed, the score file must not take its place.
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::closed}),
+            (Outcome{0, "", "\r\n10"}));
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::broken_pipe}),
+            (Outcome{0, "", "\r\n10\r\n10"}));
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "none"}, {}, Console::closed}),
+            (Outcome{255, "", "\r\n10\r\n10\r\n0"}));
+}
+
+}  // namespace

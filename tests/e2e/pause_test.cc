@@ -1,0 +1,123 @@
+// The usage path: the pause through the command interpreter, the key wait on
+// a terminal, and no wait at all for a script.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "e2e/run_dakro.h"
+
+namespace {
+
+using dakro_test::Invocation;
+using dakro_test::Outcome;
+using dakro_test::read_file;
+using dakro_test::run_dakro;
+using dakro_test::ScopedTempDir;
+using dakro_test::write_file;
+
+const std::string usage_text =
+    "\a\aEroare !\r\n\r\nSintaxa:\r\n\t dakro.exe fis.ok fis.tst \r\n\r\n\r\n";
+const std::string prompt = "Press any key to continue . . . ";
+
+TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
+  ScopedTempDir dir;
+  std::string interpreter = dir / "interpreter";
+  // Records its arguments and the environment it got, then writes to the
+  // console it shares with the checker.
+  write_file(interpreter,
+             "#!/bin/sh\n"
+             "printf '%s|' \"$@\" \"$MARK\" > \"$0.args\"\n"
+             "printf 'interpreter\\n'\n");
+  chmod(interpreter.c_str(), 0755);
+  Outcome outcome = run_dakro(dir, Invocation{{}, {"COMSPEC=" + interpreter, "MARK=inherited"}});
+  EXPECT_EQ(outcome, (Outcome{251, usage_text + "interpreter\n", std::nullopt}));
+  EXPECT_EQ(read_file(interpreter + ".args"), "/c|pause|inherited|");
+}
+
+TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
+  ScopedTempDir dir;
+  EXPECT_EQ(run_dakro(dir, Invocation{{"x"}, {"COMSPEC=" + (dir / "missing")}}),
+            (Outcome{251, usage_text, std::nullopt}));
+}
+
+// Reads from `fd` until `text` has come, or five seconds have passed.
+std::string read_until(int fd, const std::string& text) {
+  std::string seen;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char block[256];
+    ssize_t count = read(fd, block, sizeof block);
+    if (count <= 0) break;
+    seen.append(block, static_cast<std::size_t>(count));
+  }
+  return seen;
+}
+
+TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
+  int controller, terminal;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  termios settings{};
+  tcgetattr(terminal, &settings);
+  // The terminal must not add CRs of its own: the bytes are the checker's.
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tcsetattr(terminal, TCSANOW, &settings);
+  std::string program = dakro_test::dakro_program();
+
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(terminal, STDIN_FILENO);
+    dup2(terminal, STDOUT_FILENO);
+    char* argv[] = {program.data(), nullptr};
+    char* env[] = {nullptr};
+    execve(argv[0], argv, env);
+    _exit(127);
+  }
+  std::string shown = read_until(controller, prompt);
+  EXPECT_EQ(dakro_test::escaped(shown), dakro_test::escaped(usage_text + prompt));
+  // The prompt stands a moment before the terminal is switched for the key.
+  termios waiting{};
+  for (int tries = 0; tries < 50; ++tries) {
+    tcgetattr(terminal, &waiting);
+    if ((waiting.c_lflag & (ECHO | ICANON)) == 0) break;
+    usleep(100 * 1000);
+  }
+  EXPECT_EQ(waiting.c_lflag & (ECHO | ICANON), 0u) << "the key is read without echo";
+
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "it waits for the key";
+  EXPECT_EQ(write(controller, "x", 1), 1);
+  EXPECT_EQ(read_until(controller, "\r\n"), "\r\n");
+  pid_t ended = 0;
+  for (int tries = 0; tries < 50 && ended == 0; ++tries) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(100 * 1000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the key did not end the wait";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251);
+
+  termios after{};
+  tcgetattr(terminal, &after);
+  EXPECT_EQ(after.c_lflag, settings.c_lflag) << "the terminal is given back as it was";
+  close(controller);
+  close(terminal);
+}
+
+}  // namespace

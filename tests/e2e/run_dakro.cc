@@ -1,0 +1,87 @@
+// Runs the built checker in a fresh directory and collects what it left.
+#include "e2e/run_dakro.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace dakro_test {
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "{status " << outcome.status << ", console " << escaped(outcome.console) << ", score "
+       << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
+}
+
+std::string dakro_program() {
+  const char* chosen = std::getenv("DAKRO_PROGRAM");
+  return chosen != nullptr ? chosen : DAKRO_BUILT_PROGRAM;
+}
+
+namespace {
+
+std::vector<char*> c_strings(std::vector<std::string>& words) {
+  std::vector<char*> list;
+  for (std::string& word : words) list.push_back(word.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+}  // namespace
+
+Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
+  ScopedTempDir outside;
+  std::string console_path = outside / "console";
+  std::vector<std::string> argv{dakro_program()};
+  argv.insert(argv.end(), run.args.begin(), run.args.end());
+  std::vector<std::string> env = run.env;
+  std::vector<char*> argv_list = c_strings(argv);
+  std::vector<char*> env_list = c_strings(env);
+
+  int broken[2] = {-1, -1};
+  if (run.console == Console::broken_pipe) {
+    if (pipe(broken) != 0) return {};
+    close(broken[0]);
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, STDIN_FILENO);
+    switch (run.console) {
+      case Console::file:
+        dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        break;
+      case Console::closed:
+        close(STDIN_FILENO);
+        close(STDOUT_FILENO);
+        break;
+      case Console::broken_pipe:
+        dup2(broken[1], STDOUT_FILENO);
+        break;
+    }
+    execve(argv_list[0], argv_list.data(), env_list.data());
+    _exit(127);
+  }
+  if (broken[1] != -1) close(broken[1]);
+  Outcome outcome;
+  int status = 0;
+  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  }
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  outcome.console = read_file(console_path).value_or("");
+  outcome.score = read_file(dir / "punctaj.txt");
+  return outcome;
+}
+
+Outcome run_dakro(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& files,
+                  const std::vector<std::string>& env) {
+  ScopedTempDir dir;
+  for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
+  return run_dakro(dir, Invocation{args, env});
+}
+
+}  // namespace dakro_test

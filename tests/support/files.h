@@ -1,0 +1,35 @@
+// Scratch directories and whole-file reads and writes for the tests.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dakro_test {
+
+/// A fresh directory that lives as long as the object, removed with all it
+/// holds (read-only files included).
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// The path of `name` inside the directory.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// Writes exactly `bytes` to `path`, replacing what it held.
+void write_file(const std::string& path, const std::string& bytes);
+
+/// Every byte of `path`, or nothing when it is no regular file or cannot be read.
+std::optional<std::string> read_file(const std::string& path);
+
+/// Shows bytes as a C string literal, so a failed comparison shows every CR.
+std::string escaped(const std::string& bytes);
+
+}  // namespace dakro_test

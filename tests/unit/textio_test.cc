@@ -1,0 +1,215 @@
+// The text-mode streams: what a reader sees of a file, and which bytes reach
+// a file or standard output.
+#include "textio/textio.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/files.h"
+
+namespace {
+
+using dakro_test::escaped;
+using dakro_test::read_file;
+using dakro_test::ScopedTempDir;
+using dakro_test::write_file;
+
+class TextioTest : public ::testing::Test {
+ protected:
+  // Every byte that a text-mode reader delivers from a file holding `bytes`,
+  // checking that the end of input stays the end.
+  std::string delivered(const std::string& bytes) {
+    write_file(dir / "in", bytes);
+    textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+    EXPECT_NE(in, nullptr);
+    if (in == nullptr) return {};
+    std::string out;
+    for (int byte; (byte = textio::read_byte(*in)) != textio::end_of_input;)
+      out += static_cast<char>(byte);
+    EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
+    EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
+    textio::close_stream(*in);
+    return out;
+  }
+
+  ScopedTempDir dir;
+};
+
+TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {"CR LF line end", "42\r\n", "42\n"},
+      {"CR inside a token", "4\r2", "42"},
+      {"CR as the last byte", "42\r", "42"},
+      {"Ctrl-Z ends the input", std::string("42\x1a") + "7", "42"},
+      {"only CRs", "\r\r\r", ""},
+      {"Ctrl-Z first",
+       "\x1a"
+       "42",
+       ""},
+      {"empty file", "", ""},
+      {"NUL and high bytes unchanged", std::string("a\0\x80\xff", 4),
+       std::string("a\0\x80\xff", 4)},
+      // A block of nothing but CRs must not pass for the end of the file.
+      {"a whole block of CRs", std::string(512, '\r') + "x", "x"},
+      {"CRs across a block boundary", std::string(511, 'a') + "\r\r" + "b",
+       std::string(511, 'a') + "b"},
+      {"Ctrl-Z in a later block", std::string(700, 'a') + "\x1a" + "tail", std::string(700, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(escaped(delivered(c.file)), escaped(c.expected));
+  }
+}
+
+TEST_F(TextioTest, AByteGivenBackIsDeliveredNext) {
+  write_file(dir / "in", std::string(512, 'a') + "bc");
+  textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  for (int i = 0; i < 512; ++i) ASSERT_EQ(textio::read_byte(*in), 'a');
+  // 'b' is the first byte of a fresh block: there is still room to give it back.
+  ASSERT_EQ(textio::read_byte(*in), 'b');
+  textio::unread_byte(*in, 'b');
+  EXPECT_EQ(textio::read_byte(*in), 'b');
+  EXPECT_EQ(textio::read_byte(*in), 'c');
+  EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
+  textio::unread_byte(*in, textio::end_of_input);
+  EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
+  textio::close_stream(*in);
+}
+
+TEST_F(TextioTest, OpeningFailsWithoutAFileToUse) {
+  write_file(dir / "read-only", "\r\n10");
+  chmod((dir / "read-only").c_str(), 0444);
+  mkdir((dir / "folder").c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* mode;
+  } cases[] = {
+      {"missing file for reading", dir / "missing", "r"},
+      {"directory for reading", dir / "folder", "r"},
+      // Refused even for the superuser, who could write it anyway.
+      {"read-only file for appending", dir / "read-only", "a"},
+      {"directory for appending", dir / "folder", "a"},
+      {"file in a missing directory", dir / "missing/punctaj.txt", "a"},
+      {"a mode the checker never uses", dir / "read-only", "w"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(textio::open_stream(c.path.c_str(), c.mode), nullptr);
+  }
+  EXPECT_EQ(read_file(dir / "read-only"), "\r\n10");
+}
+
+TEST_F(TextioTest, AppendingCreatesAnOrdinaryFileAndKeepsWhatAFileHolds) {
+  write_file(dir / "old", "\r\n10\x1a");
+  textio::Stream* created = textio::open_stream((dir / "new").c_str(), "a");
+  textio::Stream* existing = textio::open_stream((dir / "old").c_str(), "a");
+  ASSERT_NE(created, nullptr);
+  ASSERT_NE(existing, nullptr);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "new").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+
+  textio::write_text(*created, "\n10");
+  textio::write_text(*existing, "\n0");
+  EXPECT_TRUE(textio::close_stream(*created));
+  EXPECT_TRUE(textio::close_stream(*existing));
+  EXPECT_EQ(escaped(*read_file(dir / "new")), escaped("\r\n10"));
+  // The Ctrl-Z stays where it was; the record goes after it.
+  EXPECT_EQ(escaped(*read_file(dir / "old")), escaped("\r\n10\x1a\r\n0"));
+}
+
+TEST_F(TextioTest, BufferedOutputWaitsAndLandsAtTheFilesEndOfThatMoment) {
+  textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
+  ASSERT_NE(out, nullptr);
+  textio::write_text(*out, "\n0");
+  EXPECT_EQ(read_file(dir / "score"), "");
+  // Another run appends meanwhile: the buffered record must not overwrite it.
+  write_file(dir / "score", "\r\n10");
+  EXPECT_TRUE(textio::flush_stream(*out));
+  EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n10\r\n0"));
+  textio::close_stream(*out);
+}
+
+TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
+  textio::Stream* out = textio::open_stream((dir / "out").c_str(), "a");
+  ASSERT_NE(out, nullptr);
+  textio::write_text(*out, std::string(600, '\n'));
+  EXPECT_EQ(read_file(dir / "out")->size(), 2 * textio::buffer_size);
+  textio::write_text(*out, "\a\t");
+  textio::close_stream(*out);
+  std::string expected;
+  for (int i = 0; i < 600; ++i) expected += "\r\n";
+  EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected + "\a\t"));
+}
+
+TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
+  textio::Stream* out = textio::open_stream("/dev/full", "a");
+  ASSERT_NE(out, nullptr);
+  textio::write_text(*out, "\n10");
+  EXPECT_FALSE(textio::flush_stream(*out));
+  EXPECT_EQ(out->pending, 0u);
+  EXPECT_FALSE(textio::close_stream(*out));
+}
+
+// Standard output on `fd`, written and then examined in a child process:
+// exits 0 when the bytes written before the flush reached `fd` at once
+// (`unbuffered`) or only after the flush.
+[[noreturn]] void check_standard_output(int write_fd, int read_fd, bool unbuffered) {
+  dup2(write_fd, STDOUT_FILENO);
+  textio::prepare_standard_streams();
+  textio::write_text(textio::standard_output(), "a\n");
+  fcntl(read_fd, F_SETFL, O_NONBLOCK);
+  // A pipe holds what was written at once; a terminal may pass it on a moment later.
+  pollfd ready{read_fd, POLLIN, 0};
+  (void)poll(&ready, 1, unbuffered ? 5000 : 0);
+  char seen[16];
+  ssize_t early = read(read_fd, seen, sizeof seen);
+  textio::flush_standard_streams();
+  ssize_t late = read(read_fd, seen, sizeof seen);
+  std::string bytes(seen, static_cast<std::size_t>(unbuffered ? early : late));
+  bool as_expected = (unbuffered ? late < 0 : early < 0) && bytes == "a\r\n";
+  _exit(as_expected ? 0 : 1);
+}
+
+TEST(StandardOutputTest, IsBufferedOnAPipe) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_EXIT(check_standard_output(ends[1], ends[0], false), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StandardOutputTest, IsUnbufferedOnATerminal) {
+  int controller, terminal;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(terminal, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  EXPECT_EXIT(check_standard_output(terminal, controller, true), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(TextioTest, ExitStepWritesOutTheFilesAndEndsWithTheLowByte) {
+  std::string score = dir / "score";
+  EXPECT_EXIT(
+      {
+        textio::Stream* out = textio::open_stream(score.c_str(), "a");
+        if (out != nullptr) textio::write_text(*out, "\n10");
+        textio::exit_step(-5);
+      },
+      ::testing::ExitedWithCode(251), "");
+  EXPECT_EQ(escaped(*read_file(score)), escaped("\r\n10"));
+}
+
+}  // namespace
