@@ -10,22 +10,7 @@
 
 namespace {
 
-using dakro_test::Console;
-using dakro_test::Invocation;
-using dakro_test::Outcome;
-using dakro_test::read_file;
-using dakro_test::run_dakro;
-using dakro_test::ScopedTempDir;
-using dakro_test::write_file;
-
-// The messages as they reach a file, every LF turned into CR LF.
-const std::string usage_text =
-    "\a\aEroare !\r\n\r\nSintaxa:\r\n\t dakro.exe fis.ok fis.tst \r\n\r\n\r\n";
-const std::string no_expected_text = "\a\aEroare : lipsa fisier evaluator!\r\n";
-const std::string no_score_text = "\a\aEroare : nu pot accesa fisier puntaj!\r\n";
-const std::string no_tested_text = "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n";
-const std::string equal_text = "\r\n10 puncte";
-const std::string different_text = "\r\n0 puncte";
+using namespace dakro_test;
 
 TEST(DakroTest, Runs) {
   struct Case {
@@ -137,8 +122,23 @@ TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "right"}}).status, 0);
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "wrong"}}).status, 0);
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "missing"}}).status, 255);
-  EXPECT_EQ(dakro_test::escaped(*read_file(dir / "punctaj.txt")),
-            dakro_test::escaped("\r\n10\r\n0\r\n0"));
+  EXPECT_EQ(escaped(*read_file(dir / "punctaj.txt")), escaped("\r\n10\r\n0\r\n0"));
+}
+
+TEST(DakroTest, MemoryDoesNotGrowWithTheTestedFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a bound on the address space";
+#endif
+  constexpr unsigned long limit = 16ul << 20;
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "a.out", "42" + std::string(4 * limit, 'x'));
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.out"}, {}, Console::file, limit}),
+            (Outcome{0, different_text, "\r\n0"}));
+  // The expected answer is held whole; when it cannot be, nothing is compared.
+  write_file(dir / "big.ok", std::string(2 * limit, 'x'));
+  EXPECT_EQ(run_dakro(dir, Invocation{{"big.ok", "a.out"}, {}, Console::file, limit}),
+            (Outcome{252, no_expected_text, "\r\n0"}));
 }
 
 TEST(DakroTest, ConsoleFailuresCostNeitherTheRecordNorTheStatus) {

@@ -18,15 +18,8 @@
 
 namespace {
 
-using dakro_test::Invocation;
-using dakro_test::Outcome;
-using dakro_test::read_file;
-using dakro_test::run_dakro;
-using dakro_test::ScopedTempDir;
-using dakro_test::write_file;
+using namespace dakro_test;
 
-const std::string usage_text =
-    "\a\aEroare !\r\n\r\nSintaxa:\r\n\t dakro.exe fis.ok fis.tst \r\n\r\n\r\n";
 const std::string prompt = "Press any key to continue . . . ";
 
 TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
@@ -73,7 +66,7 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
   // The terminal must not add CRs of its own: the bytes are the checker's.
   settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   tcsetattr(terminal, TCSANOW, &settings);
-  std::string program = dakro_test::dakro_program();
+  std::string program = dakro_program();
 
   pid_t child = fork();
   if (child == 0) {
@@ -87,7 +80,7 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
     _exit(127);
   }
   std::string shown = read_until(controller, prompt);
-  EXPECT_EQ(dakro_test::escaped(shown), dakro_test::escaped(usage_text + prompt));
+  EXPECT_EQ(escaped(shown), escaped(usage_text + prompt));
   // The prompt stands a moment before the terminal is switched for the key.
   termios waiting{};
   for (int tries = 0; tries < 50; ++tries) {

@@ -2,6 +2,7 @@
 #include "e2e/run_dakro.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,10 @@ Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
       case Console::broken_pipe:
         dup2(broken[1], STDOUT_FILENO);
         break;
+    }
+    if (run.memory_limit != 0) {
+      rlimit limit{run.memory_limit, run.memory_limit};
+      setrlimit(RLIMIT_AS, &limit);
     }
     execve(argv_list[0], argv_list.data(), env_list.data());
     _exit(127);

@@ -11,6 +11,15 @@
 
 namespace dakro_test {
 
+/// The checker's messages as they reach a file, every LF turned into CR LF.
+inline const std::string usage_text =
+    "\a\aEroare !\r\n\r\nSintaxa:\r\n\t dakro.exe fis.ok fis.tst \r\n\r\n\r\n";
+inline const std::string no_expected_text = "\a\aEroare : lipsa fisier evaluator!\r\n";
+inline const std::string no_score_text = "\a\aEroare : nu pot accesa fisier puntaj!\r\n";
+inline const std::string no_tested_text = "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n";
+inline const std::string equal_text = "\r\n10 puncte";
+inline const std::string different_text = "\r\n0 puncte";
+
 /// What one run of the checker shows from outside.
 struct Outcome {
   int status = -1;
@@ -37,6 +46,8 @@ struct Invocation {
   /// The whole environment of the run.
   std::vector<std::string> env = {};
   Console console = Console::file;
+  /// A bound on the checker's address space in bytes, or 0 for none.
+  unsigned long memory_limit = 0;
 };
 
 /// The path of the checker under test: DAKRO_PROGRAM when it is set, else the
