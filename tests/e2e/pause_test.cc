@@ -25,16 +25,19 @@ const std::string prompt = "Press any key to continue . . . ";
 TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   ScopedTempDir dir;
   std::string interpreter = dir / "interpreter";
-  // Records its arguments and the environment it got, then writes to the
-  // console it shares with the checker.
+  // Records its arguments, its environment and what the console file held
+  // when it started, then writes to the console it shares with the checker.
   write_file(interpreter,
              "#!/bin/sh\n"
              "printf '%s|' \"$@\" \"$MARK\" > \"$0.args\"\n"
+             "cp /proc/$$/fd/1 \"$0.console\"\n"
              "printf 'interpreter\\n'\n");
   chmod(interpreter.c_str(), 0755);
-  Outcome outcome = run_dakro(dir, Invocation{{}, {"COMSPEC=" + interpreter, "MARK=inherited"}});
+  Outcome outcome = run_dakro(
+      dir, Invocation{{}, {"COMSPEC=" + interpreter, "MARK=inherited", "PATH=/usr/bin:/bin"}});
   EXPECT_EQ(outcome, (Outcome{251, usage_text + "interpreter\n", std::nullopt}));
   EXPECT_EQ(read_file(interpreter + ".args"), "/c|pause|inherited|");
+  EXPECT_EQ(escaped(read_file(interpreter + ".console").value_or("")), escaped(usage_text));
 }
 
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
