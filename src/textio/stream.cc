@@ -34,7 +34,8 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
 
 // Drops every CR and cuts the block at a Ctrl-Z. Returns the new length.
 std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended) {
-  if (auto* mark = static_cast<unsigned char*>(std::memchr(bytes, end_of_file_mark, count))) {
+  if (const auto* mark =
+          static_cast<const unsigned char*>(std::memchr(bytes, end_of_file_mark, count))) {
     count = static_cast<std::size_t>(mark - bytes);
     ended = true;
   }

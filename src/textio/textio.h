@@ -69,9 +69,9 @@ inline void unread_byte(Stream& in, int byte) {
 /// stream as failed.
 void write_text(Stream& out, std::string_view text);
 
-/// Writes out what an output stream holds. False when the stream has failed
-/// to write out anything handed to it since it was opened; what could not be
-/// written is dropped, so it is never written later in pieces.
+/// Writes out what an output stream holds. False when any of the stream's
+/// reads or writes has failed since it was opened; what could not be written
+/// is dropped, so it is never written later in pieces.
 bool flush_stream(Stream& out);
 
 /// Writes out what standard output holds.
