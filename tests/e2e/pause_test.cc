@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "e2e/run_dakro.h"
@@ -44,6 +45,16 @@ TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{{"x"}, {"COMSPEC=" + (dir / "missing")}}),
             (Outcome{251, usage_text, std::nullopt}));
+}
+
+// Asks `done` every tenth of a second until it says yes or five seconds have
+// passed. Returns its last answer.
+bool within_five_seconds(const std::function<bool()>& done) {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (done()) return true;
+    usleep(100 * 1000);
+  }
+  return done();
 }
 
 // Reads from `fd` until `text` has come, or five seconds have passed.
@@ -86,23 +97,17 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
   EXPECT_EQ(escaped(shown), escaped(usage_text + prompt));
   // The prompt stands a moment before the terminal is switched for the key.
   termios waiting{};
-  for (int tries = 0; tries < 50; ++tries) {
+  within_five_seconds([&] {
     tcgetattr(terminal, &waiting);
-    if ((waiting.c_lflag & (ECHO | ICANON)) == 0) break;
-    usleep(100 * 1000);
-  }
+    return (waiting.c_lflag & (ECHO | ICANON)) == 0;
+  });
   EXPECT_EQ(waiting.c_lflag & (ECHO | ICANON), 0u) << "the key is read without echo";
 
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "it waits for the key";
   EXPECT_EQ(write(controller, "x", 1), 1);
   EXPECT_EQ(read_until(controller, "\r\n"), "\r\n");
-  pid_t ended = 0;
-  for (int tries = 0; tries < 50 && ended == 0; ++tries) {
-    ended = waitpid(child, &status, WNOHANG);
-    if (ended == 0) usleep(100 * 1000);
-  }
-  if (ended == 0) {
+  if (!within_five_seconds([&] { return waitpid(child, &status, WNOHANG) == child; })) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     FAIL() << "the key did not end the wait";
