@@ -26,8 +26,8 @@ class TokenField {
 
   const unsigned char* data() const { return bytes_; }
   std::size_t size() const { return size_; }
-  /// Adds a byte; false when no memory is left for it.
-  bool append(unsigned char byte);
+  /// Adds bytes at the end; false when no memory is left for them.
+  bool append(const unsigned char* bytes, std::size_t count);
 
  private:
   unsigned char inline_bytes_[256] = {};

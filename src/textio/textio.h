@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace textio {
@@ -62,6 +63,13 @@ inline void unread_byte(Stream& in, int byte) {
   if (byte == end_of_input || in.next == in.buffer) return;
   *--in.next = static_cast<unsigned char>(byte);
 }
+
+/// The bytes that read_byte delivers next without going to the file: the rest
+/// of the block in hand, so that a caller can take a run of them at once.
+inline std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }
+
+/// Consumes the first `count` bytes of buffered_input.
+inline void skip_input(Stream& in, std::size_t count) { in.next += count; }
 
 /// Hands bytes to an output stream. A buffered stream keeps them until its
 /// buffer is full or it is flushed; an unbuffered one writes them at once.

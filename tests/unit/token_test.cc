@@ -1,7 +1,10 @@
 // The answer token: which bytes make it, and when two tokens are equal.
 #include "dakro/token.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -80,6 +83,18 @@ TEST_F(TokenTest, Verdicts) {
       {"249 bytes, last differs", std::string(249, 'x'), std::string(248, 'x') + "y", false},
       {"300 bytes, only byte 300 differs", std::string(300, 'x'), std::string(299, 'x') + "y",
        false},
+      // Tokens are taken a block of 512 bytes at a time: where a block ends
+      // must not matter.
+      {"token fills the first block exactly", std::string(512, 'x'), std::string(512, 'x') + " y",
+       true},
+      {"tested token goes on into the next block", std::string(512, 'x'), std::string(513, 'x'),
+       false},
+      {"a NUL opens the next block", std::string(512, 'x'), std::string(512, 'x') + nul + "x",
+       true},
+      {"first byte of the next block differs", std::string(600, 'x'),
+       std::string(512, 'x') + "y" + std::string(87, 'x'), false},
+      {"token starts in the next block", std::string(511, ' ') + "42",
+       std::string(600, '\n') + "42", true},
       {"100000 bytes, equal", std::string(100000, 'x') + "\n", std::string(100000, 'x'), true},
       {"100000 bytes, one longer", std::string(100000, 'x'), std::string(100001, 'x'), false},
   };
@@ -118,18 +133,25 @@ TEST_F(TokenTest, TheByteThatEndsATokenIsGivenBack) {
   textio::close_stream(in);
 }
 
-TEST_F(TokenTest, ReadingTheTestedTokenStopsAtTheFirstByteThatDiffers) {
+TEST_F(TokenTest, ReadingTheTestedTokenStopsOnceABlockSettlesTheDifference) {
   textio::Stream& fk = open("ok", "4242");
-  // However long the tested token runs on, nothing past the fifth byte is read.
-  textio::Stream& ft = open("out", "4242X" + std::string(100000, 'y'));
+  // A writer that stays open: the test hangs if the checker asks for more
+  // than the first block, which already shows the tokens differ.
+  std::string fifo = dir / "out";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int writer = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_NE(writer, -1);
+  ASSERT_EQ(write(writer, "4242X", 5), 5);
+  textio::Stream* ft = textio::open_stream(fifo.c_str(), "r");
+  ASSERT_NE(ft, nullptr);
   dakro::TokenField k1;
   dakro::read_token(fk, k1);
   dakro::TestedToken t1(k1);
-  EXPECT_EQ(dakro::read_token(ft, t1), dakro::token_stored);
+  EXPECT_EQ(dakro::read_token(*ft, t1), dakro::token_stored);
   EXPECT_FALSE(dakro::tokens_equal(k1, t1));
-  EXPECT_EQ(textio::read_byte(ft), 'y');
   textio::close_stream(fk);
-  textio::close_stream(ft);
+  textio::close_stream(*ft);
+  close(writer);
 }
 
 }  // namespace
