@@ -19,12 +19,12 @@ TEST(DakroTest, Runs) {
     std::map<std::string, std::string> files;
     Outcome outcome;
   } cases[] = {
-      {"no argument", {}, {}, {251, usage_text, std::nullopt}},
-      {"one argument", {"a.ok"}, {{"a.ok", "42"}}, {251, usage_text, std::nullopt}},
+      {"no argument", {}, {}, {251, usage_console(), std::nullopt}},
+      {"one argument", {"a.ok"}, {{"a.ok", "42"}}, {251, usage_console(), std::nullopt}},
       {"three arguments",
        {"a.ok", "a.out", "x"},
        {{"a.ok", "42"}, {"a.out", "42"}},
-       {251, usage_text, std::nullopt}},
+       {251, usage_console(), std::nullopt}},
       {"expected file missing",
        {"a.ok", "a.out"},
        {{"a.out", "42"}},
@@ -129,6 +129,7 @@ TEST(DakroTest, MemoryDoesNotGrowWithTheTestedFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit a bound on the address space";
 #endif
+  if (testing_windows_program()) GTEST_SKIP() << "Wine reserves more address space than the bound";
   constexpr unsigned long limit = 16ul << 20;
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
@@ -144,10 +145,13 @@ TEST(DakroTest, MemoryDoesNotGrowWithTheTestedFile) {
 TEST(DakroTest, ConsoleFailuresCostNeitherTheRecordNorTheStatus) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::broken_pipe}),
+            (Outcome{0, "", "\r\n10"}));
+  // Wine takes descriptors 0 and 1 for itself when they are closed at its start
+  // and then loses the exit status, so this needs the native program.
+  if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
   // With standard output closed, the score file must not take its place.
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::closed}),
-            (Outcome{0, "", "\r\n10"}));
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::broken_pipe}),
             (Outcome{0, "", "\r\n10\r\n10"}));
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "none"}, {}, Console::closed}),
             (Outcome{255, "", "\r\n10\r\n10\r\n0"}));

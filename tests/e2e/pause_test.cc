@@ -23,7 +23,13 @@ using namespace dakro_test;
 
 const std::string prompt = "Press any key to continue . . . ";
 
+// A program that stands in for the interpreter needs the native checker:
+// Wine hands the Windows program its own COMSPEC whatever the environment says.
+#define SKIP_UNDER_WINE() \
+  if (testing_windows_program()) GTEST_SKIP() << "Wine always runs its own interpreter"
+
 TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
+  SKIP_UNDER_WINE();
   ScopedTempDir dir;
   std::string interpreter = dir / "interpreter";
   // Records its arguments, its environment and what the console file held
@@ -41,7 +47,17 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   EXPECT_EQ(escaped(read_file(interpreter + ".console").value_or("")), escaped(usage_text));
 }
 
+TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
+  if (!testing_windows_program()) GTEST_SKIP() << "needs the Windows program under Wine";
+  // The real cmd.exe, reading its key from the null device: its prompt must
+  // follow the usage text, which the checker wrote out before starting it.
+  ScopedTempDir dir;
+  EXPECT_EQ(run_dakro(dir, Invocation{{"only.ok"}}),
+            (Outcome{251, usage_text + wine_pause_prompt, std::nullopt}));
+}
+
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
+  SKIP_UNDER_WINE();
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{{"x"}, {"COMSPEC=" + (dir / "missing")}}),
             (Outcome{251, usage_text, std::nullopt}));
@@ -73,6 +89,7 @@ std::string read_until(int fd, const std::string& text) {
 }
 
 TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
+  SKIP_UNDER_WINE();
   int controller, terminal;
   ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios settings{};

@@ -21,6 +21,18 @@ std::string dakro_program() {
   return chosen != nullptr ? chosen : DAKRO_BUILT_PROGRAM;
 }
 
+bool testing_windows_program() {
+#if defined(DAKRO_TESTING_WINDOWS_PROGRAM)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string usage_console() {
+  return testing_windows_program() ? usage_text + wine_pause_prompt : usage_text;
+}
+
 namespace {
 
 std::vector<char*> c_strings(std::vector<std::string>& words) {

@@ -20,6 +20,18 @@ inline const std::string no_tested_text = "\r\n0 puncte Eroare : lipsa fisier de
 inline const std::string equal_text = "\r\n10 puncte";
 inline const std::string different_text = "\r\n0 puncte";
 
+/// What Wine's command interpreter prints for "pause" when standard input is
+/// the null device.
+inline const std::string wine_pause_prompt = "Press any key to continue... ";
+
+/// True in the suite built to test the Windows program under Wine. Wine always
+/// names its own command interpreter in COMSPEC.
+bool testing_windows_program();
+
+/// The console after the usage path with no terminal: the usage text and, for
+/// the Windows program, what the interpreter's pause printed after it.
+std::string usage_console();
+
 /// What one run of the checker shows from outside.
 struct Outcome {
   int status = -1;

@@ -1,0 +1,50 @@
+# The Windows program, cross-compiled with mingw-w64 in a build tree of its
+# own, and the end-to-end suite run against it under Wine. Without the tools
+# the tests are reported as skipped, naming the packages that bring them.
+find_program(DAKRO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+find_program(DAKRO_WINE wine)
+find_program(DAKRO_WINEBOOT wineboot)
+set(packages "g++-mingw-w64-x86-64-posix wine wine64")
+
+if(NOT DAKRO_MINGW_CXX OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT)
+  add_test(NAME wine.e2e COMMAND ${CMAKE_COMMAND} -E echo
+           "skipped: the Windows tests need the Debian packages ${packages}")
+  set_tests_properties(wine.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+  return()
+endif()
+
+include(ExternalProject)
+set(windows_dir ${CMAKE_BINARY_DIR}/windows)
+set(DAKRO_WINDOWS_PROGRAM ${windows_dir}/dakro.exe)
+ExternalProject_Add(dakro_windows
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${windows_dir}
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${DAKRO_WINDOWS_PROGRAM}
+  INSTALL_COMMAND "")
+
+set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+set(wrapper ${CMAKE_BINARY_DIR}/wine/dakro)
+configure_file(wine/dakro.in ${wrapper} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+
+# Wine's first start in a new prefix takes seconds; it is done once, before
+# the tests, rather than inside the first of them.
+add_test(NAME wine.prefix
+         COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${DAKRO_WINE_PREFIX} WINEDEBUG=-all
+                 ${DAKRO_WINEBOOT} --init)
+set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+
+# The same end-to-end suite, built to run the Windows program.
+add_executable(dakro_wine_e2e_tests ${e2e_sources})
+target_compile_definitions(dakro_wine_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${wrapper}"
+                                                        DAKRO_TESTING_WINDOWS_PROGRAM)
+target_link_libraries(dakro_wine_e2e_tests PRIVATE dakro_test_support dakro_warnings
+                      GTest::gtest_main util)
+add_dependencies(dakro_wine_e2e_tests dakro_windows)
+gtest_discover_tests(dakro_wine_e2e_tests
+  TEST_PREFIX wine.
+  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
