@@ -1,0 +1,29 @@
+#!/bin/sh
+# Makes the Windows .zip of the build tree $1, checks that the program needs
+# no DLL beyond the system's own (objdump $4), unpacks it and runs the unpacked
+# dakro.exe once under Wine ($2) in the prefix $3.
+set -eu
+build=$1 wine=$2 prefix=$3 objdump=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpack -G ZIP -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$work"/out/dakro-*-windows-x86_64.zip)
+folder=$(ls -d "$work"/unpacked/dakro-*)
+[ -f "$folder/dakro.exe" ] && [ -f "$folder/dakro.txt" ]
+[ "$(ls "$folder" | wc -l)" -eq 2 ]
+dlls=$("$objdump" -p "$folder/dakro.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
+[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "needs the DLLs: $dlls"; exit 1; }
+
+mkdir "$work/run"
+cd "$work/run"
+printf '42\r\n' > test.ok
+printf '43\n' > test.out
+status=0
+WINEPREFIX=$prefix WINEDEBUG=-all "$wine" "$folder/dakro.exe" test.ok test.out < /dev/null \
+  > console || status=$?
+[ "$status" -eq 0 ]
+[ "$(od -An -c console | tr -s ' ')" = " \r \n 0 p u n c t e" ]
+[ "$(od -An -c punctaj.txt | tr -s ' ')" = " \r \n 0" ]
+echo "the unpacked checker ran"
