@@ -11,7 +11,8 @@
 
 #include "textio/sys.h"
 
-extern char** environ;
+// POSIX leaves declaring it to the program; glibc also declares it.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace textio::sys {
 

@@ -19,10 +19,6 @@ inline constexpr std::size_t buffer_size = 512;
 /// stream from its opening until close_stream or the exit step.
 struct Stream {
   std::intptr_t handle = -1;
-  bool in_use = false;
-  bool buffered = false;
-  bool at_end = false;
-  bool failed = false;
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
   unsigned char* end = nullptr;
@@ -31,6 +27,10 @@ struct Stream {
   /// One byte of room in front of the input, so a byte can always be given
   /// back right after it was read.
   unsigned char buffer[1 + buffer_size] = {};
+  bool in_use = false;
+  bool buffered = false;
+  bool at_end = false;
+  bool failed = false;
 };
 
 /// Looks at the standard handles before the run: a closed one is opened on the
