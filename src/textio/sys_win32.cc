@@ -47,11 +47,13 @@ bool open_for_reading(const char* name, Handle& handle) {
 }
 
 bool open_for_appending(const char* name, Handle& handle) {
-  // Append access alone makes the system put every write at the end of the
-  // file as it is then, so runs sharing one score file never overwrite each
-  // other's records. A read-only file or a directory refuses it.
-  HANDLE file = CreateFileA(name, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, share_all,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Append access without write access makes the system put every write at
+  // the end of the file as it is then, so runs sharing one score file never
+  // overwrite each other's records. Read access lets write_all take its turn.
+  // A read-only file or a directory refuses it.
+  constexpr DWORD access = FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  HANDLE file =
+      CreateFileA(name, access, share_all, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!usable(file)) return false;
   // A system that lets a privileged user write a read-only file anyway (as a
   // POSIX superuser may) must still not have the checker write it. A device
@@ -75,15 +77,26 @@ long read_some(Handle handle, unsigned char* bytes, std::size_t size) {
 }
 
 bool write_all(Handle handle, const unsigned char* bytes, std::size_t size) {
+  HANDLE file = handle_of(handle);
+  // Not every implementation of the system appends in one step (Wine finds
+  // the end, then writes), so runs writing to one file also take turns: each
+  // holds a lock on one byte far past any data for the moment of its write.
+  OVERLAPPED turn{};
+  turn.OffsetHigh = 0x7FFFFFFF;
+  bool turn_taken = GetFileType(file) == FILE_TYPE_DISK &&
+                    LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+  bool written = true;
   while (size > 0) {
     DWORD count = 0;
-    if (!WriteFile(handle_of(handle), bytes, static_cast<DWORD>(size), &count, nullptr) ||
-        count == 0)
-      return false;
+    if (!WriteFile(file, bytes, static_cast<DWORD>(size), &count, nullptr) || count == 0) {
+      written = false;
+      break;
+    }
     bytes += count;
     size -= count;
   }
-  return true;
+  if (turn_taken) (void)UnlockFileEx(file, 0, 1, 0, &turn);
+  return written;
 }
 
 void close(Handle handle) { (void)CloseHandle(handle_of(handle)); }

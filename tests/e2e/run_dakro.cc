@@ -44,9 +44,8 @@ std::vector<char*> c_strings(std::vector<std::string>& words) {
 
 }  // namespace
 
-Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
-  ScopedTempDir outside;
-  std::string console_path = outside / "console";
+StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
+                       const std::string& console_path) {
   std::vector<std::string> argv{dakro_program()};
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> env = run.env;
@@ -61,6 +60,8 @@ Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
   pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
+    char byte;
+    if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) _exit(127);
     int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, STDIN_FILENO);
     switch (run.console) {
@@ -83,14 +84,23 @@ Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
     _exit(127);
   }
   if (broken[1] != -1) close(broken[1]);
+  return {child, console_path};
+}
+
+Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
   Outcome outcome;
   int status = 0;
-  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  while (waitpid(started.pid, &status, 0) == -1 && errno == EINTR) {
   }
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  outcome.console = read_file(console_path).value_or("");
+  outcome.console = read_file(started.console_path).value_or("");
   outcome.score = read_file(dir / "punctaj.txt");
   return outcome;
+}
+
+Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
+  ScopedTempDir outside;
+  return finish_dakro(dir, start_dakro(dir, run, outside / "console"));
 }
 
 Outcome run_dakro(const std::vector<std::string>& args,

@@ -60,7 +60,26 @@ struct Invocation {
   Console console = Console::file;
   /// A bound on the checker's address space in bytes, or 0 for none.
   unsigned long memory_limit = 0;
+  /// A descriptor from which the child reads one byte before it starts the
+  /// checker, so that many runs can be let go at once; -1 for none.
+  int start_gate = -1;
 };
+
+/// A run that was started and is not yet waited for.
+struct StartedRun {
+  int pid = -1;
+  /// Where its standard output goes when the console is a file.
+  std::string console_path;
+};
+
+/// Starts the checker from `dir` with standard input on the null device and
+/// standard output as `run.console` says, a file at `console_path`.
+StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
+                       const std::string& console_path);
+
+/// Waits for a started run: its status, console bytes and the score file of
+/// `dir` as it is then.
+Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started);
 
 /// The path of the checker under test: DAKRO_PROGRAM when it is set, else the
 /// one this build made.

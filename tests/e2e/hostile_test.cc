@@ -1,0 +1,156 @@
+// What a contestant's program may write: huge, endless, binary or device
+// output as the tested file, each under a bound on the checker's memory, and
+// many runs at once on one score file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "e2e/run_dakro.h"
+
+namespace {
+
+using namespace dakro_test;
+
+// Memory growth must fail the test, not the machine. The sanitizers' shadow
+// memory and Wine's own reservations do not fit such a bound, so there the
+// same runs go unbounded and only their outcome is checked.
+unsigned long memory_bound() {
+#if defined(__SANITIZE_ADDRESS__)
+  return 0;
+#else
+  return testing_windows_program() ? 0 : 64ul << 20;
+#endif
+}
+
+Outcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
+                    const std::string& tested) {
+  return run_dakro(dir, Invocation{{expected, tested}, {}, Console::file, memory_bound()});
+}
+
+// Writes `size` bytes of `byte` after `head`, a block at a time.
+void write_long_file(const std::string& path, const std::string& head, char byte,
+                     unsigned long size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_NE(fd, -1);
+  ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  std::string block(1 << 20, byte);
+  for (unsigned long left = size; left > 0;) {
+    std::size_t take = std::min<unsigned long>(left, block.size());
+    ASSERT_EQ(write(fd, block.data(), take), static_cast<ssize_t>(take));
+    left -= take;
+  }
+  close(fd);
+}
+
+TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
+  constexpr unsigned long size = 1ul << 30;
+  ScopedTempDir dir;
+  struct statvfs disk {};
+  ASSERT_EQ(statvfs(dir.path().c_str(), &disk), 0);
+  if (disk.f_bavail * disk.f_frsize < 4 * size) GTEST_SKIP() << "less than 4 GiB of free disk";
+  write_file(dir / "a.ok", "42");
+  write_long_file(dir / "a.out", "42", 'x', size);
+  EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
+}
+
+TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  std::string fifo = dir / "a.out";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // A contestant's program that never stops writing bytes without a blank.
+  pid_t writer = fork();
+  if (writer == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    int fd = open(fifo.c_str(), O_WRONLY);
+    std::string block(4096, 'x');
+    if (write(fd, "42", 2) != 2) _exit(1);
+    for (;;)
+      if (write(fd, block.data(), block.size()) < 0) _exit(1);
+  }
+  EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
+      << "the writer learns that nobody reads any more";
+}
+
+TEST(HostileTest, RandomBytes) {
+  ScopedTempDir dir;
+  std::mt19937 generator(20261222);
+  std::string noise(16 << 20, '\0');
+  for (char& byte : noise) byte = static_cast<char>(generator());
+  write_file(dir / "noise", noise);
+  write_file(dir / "a.ok", "42");
+  EXPECT_EQ(run_bounded(dir, "a.ok", "noise"), (Outcome{0, different_text, "\r\n0"}));
+  EXPECT_EQ(run_bounded(dir, "noise", "noise"), (Outcome{0, equal_text, "\r\n0\r\n10"}));
+}
+
+TEST(HostileTest, DevicesThatNeverEnd) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "empty.ok", "");
+  // NUL bytes only: the tested token is empty, which only an empty expected
+  // answer matches.
+  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/zero"), (Outcome{0, different_text, "\r\n0"}));
+  EXPECT_EQ(run_bounded(dir, "empty.ok", "/dev/zero"), (Outcome{0, equal_text, "\r\n0\r\n10"}));
+  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"),
+            (Outcome{0, different_text, "\r\n0\r\n10\r\n0"}));
+}
+
+TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
+  // Wine starts slowly and in series; a smaller crowd still overlaps there.
+  const int runs = testing_windows_program() ? 20 : 200;
+  ScopedTempDir dir, consoles;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "right", "42");
+  write_file(dir / "wrong", "43");
+  // Each run waits for a byte of its own; the checker gets none of the ends.
+  int gate[2];
+  ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
+  std::vector<StartedRun> started;
+  for (int i = 0; i < runs; ++i) {
+    Invocation run{{"a.ok", i % 2 == 0 ? "right" : "wrong"}};
+    run.start_gate = gate[0];
+    started.push_back(start_dakro(dir, run, consoles / std::to_string(i)));
+  }
+  // Every run starts now, and one of them creates the score file.
+  std::string go(static_cast<std::size_t>(runs), 'g');
+  ASSERT_EQ(write(gate[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+  close(gate[0]);
+  close(gate[1]);
+  for (int i = 0; i < runs; ++i) {
+    Outcome outcome = finish_dakro(dir, started[i]);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.console, i % 2 == 0 ? equal_text : different_text);
+  }
+  std::string score = read_file(dir / "punctaj.txt").value_or("");
+  EXPECT_EQ(score.size(), static_cast<std::size_t>(runs / 2 * 4 + runs / 2 * 3));
+  // Cut into records, every one is whole: CR LF and 10 or 0.
+  int full = 0, none = 0;
+  std::size_t at = 0;
+  while (at < score.size()) {
+    if (score.compare(at, 4, "\r\n10") == 0) {
+      ++full;
+      at += 4;
+    } else if (score.compare(at, 3, "\r\n0") == 0) {
+      ++none;
+      at += 3;
+    } else {
+      ADD_FAILURE() << "a torn record at byte " << at << ": " << escaped(score.substr(at, 8));
+      break;
+    }
+  }
+  EXPECT_EQ(full, runs / 2);
+  EXPECT_EQ(none, runs / 2);
+}
+
+}  // namespace
