@@ -5,13 +5,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "support/files.h"
+#include "textio/sys.h"
 
 namespace {
 
@@ -162,6 +167,44 @@ TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
   EXPECT_FALSE(textio::flush_stream(*out));
   EXPECT_EQ(out->pending, 0u);
   EXPECT_FALSE(textio::close_stream(*out));
+}
+
+void ignore_signal(int) {}
+
+TEST(SystemWriteTest, GoesOnAfterInterruptedAndShortWrites) {
+  // A slow reader on a pipe and a stream of signals that interrupt the writer
+  // without restarting its calls: writes stop early or fail with EINTR.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  struct sigaction interrupting {
+  }, saved{};
+  interrupting.sa_handler = ignore_signal;
+  ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &saved), 0);
+  std::string bytes(4 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  std::string received;
+  std::thread reader([&] {
+    char block[777];
+    for (ssize_t count; (count = read(ends[0], block, sizeof block)) > 0;)
+      received.append(block, static_cast<std::size_t>(count));
+  });
+  std::atomic<bool> written{false};
+  pthread_t writer = pthread_self();
+  std::thread interrupter([&] {
+    while (!written) {
+      pthread_kill(writer, SIGUSR1);
+      usleep(50);
+    }
+  });
+  EXPECT_TRUE(textio::sys::write_all(ends[1], reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     bytes.size()));
+  written = true;
+  interrupter.join();
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes";
 }
 
 // Standard output on `fd`, written and then examined in a child process:
