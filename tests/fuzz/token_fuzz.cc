@@ -1,0 +1,98 @@
+// Feeds arbitrary pairs of answer files through the real text-mode streams
+// and token code, and checks the tokens and the verdict against a small model
+// of the rule written here on its own terms.
+//
+// An input is two little-endian bytes giving the length of the expected file,
+// the expected file, then the tested file (the rest).
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "dakro/token.h"
+#include "textio/textio.h"
+
+namespace {
+
+// The model: Ctrl-Z ends the file, every CR is dropped, then the token is the
+// first run of bytes that are neither one of the six whitespace bytes nor NUL.
+// Returns false when the file holds no token at all.
+bool model_token(std::string_view file, std::string& token) {
+  std::string text;
+  for (char byte : file) {
+    if (byte == '\x1a') break;
+    if (byte != '\r') text += byte;
+  }
+  auto blank = [](char byte) {
+    return std::string_view(" \t\n\v\f\r").find(byte) != std::string_view::npos;
+  };
+  std::size_t at = 0;
+  while (at < text.size() && blank(text[at])) ++at;
+  if (at == text.size()) return false;
+  std::size_t start = at;
+  while (at < text.size() && text[at] != '\0' && !blank(text[at])) ++at;
+  token = text.substr(start, at - start);
+  return true;
+}
+
+// An answer file in memory, opened by name as the checker opens its files.
+struct MemoryFile {
+  explicit MemoryFile(const char* label) : fd(memfd_create(label, 0)) {
+    if (fd < 0) std::abort();
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  }
+  void hold(std::string_view bytes) const {
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+      std::abort();
+  }
+  int fd;
+  char path[64];
+};
+
+[[noreturn]] void disagree(const char* what) {
+  std::fprintf(stderr, "the checker and the model disagree: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const MemoryFile expected_file("expected"), tested_file("tested");
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::size_t expected_size = size < 2 ? 0 : data[0] | std::size_t{data[1]} << 8;
+  input.remove_prefix(size < 2 ? size : 2);
+  if (expected_size > input.size()) expected_size = input.size();
+  std::string_view expected = input.substr(0, expected_size);
+  std::string_view tested = input.substr(expected_size);
+  expected_file.hold(expected);
+  tested_file.hold(tested);
+
+  textio::Stream* fk = textio::open_stream(expected_file.path, "r");
+  textio::Stream* ft = textio::open_stream(tested_file.path, "r");
+  if (fk == nullptr || ft == nullptr) disagree("an answer file cannot be opened");
+  dakro::TokenField k1;
+  int expected_report = dakro::read_token(*fk, k1);
+  dakro::TestedToken t1(k1);
+  int tested_report = dakro::read_token(*ft, t1);
+  bool equal = dakro::tokens_equal(k1, t1);
+  textio::close_stream(*fk);
+  textio::close_stream(*ft);
+
+  std::string expected_token, tested_token;
+  bool expected_found = model_token(expected, expected_token);
+  bool tested_found = model_token(tested, tested_token);
+  if ((expected_report == dakro::token_stored) != expected_found)
+    disagree("whether the expected file holds a token");
+  if ((tested_report == dakro::token_stored) != tested_found)
+    disagree("whether the tested file holds a token");
+  if (std::string_view(reinterpret_cast<const char*>(k1.data()), k1.size()) != expected_token)
+    disagree("the expected token");
+  if (equal != (expected_token == tested_token)) disagree("the verdict");
+  return 0;
+}
