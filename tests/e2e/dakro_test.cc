@@ -146,19 +146,26 @@ TEST(DakroTest, MemoryDoesNotGrowWithTheTestedFile) {
             (Outcome{252, no_expected_text, "\r\n0"}));
 }
 
-TEST(DakroTest, ConsoleFailuresCostNeitherTheRecordNorTheStatus) {
+TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::broken_pipe}),
             (Outcome{0, "", "\r\n10"}));
-  // Wine takes descriptors 0 and 1 for itself when they are closed at its start
-  // and then loses the exit status, so this needs the native program.
+  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "none"}, {}, Console::broken_pipe}),
+            (Outcome{255, "", "\r\n10\r\n0"}));
+}
+
+TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
+  // Wine takes descriptors 0 and 1 for itself when they are closed at its
+  // start and then loses the exit status, so this needs the native program.
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
   // With standard output closed, the score file must not take its place.
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::closed}),
-            (Outcome{0, "", "\r\n10\r\n10"}));
+            (Outcome{0, "", "\r\n10"}));
   EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "none"}, {}, Console::closed}),
-            (Outcome{255, "", "\r\n10\r\n10\r\n0"}));
+            (Outcome{255, "", "\r\n10\r\n0"}));
 }
 
 }  // namespace
