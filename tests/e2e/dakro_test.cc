@@ -130,10 +130,7 @@ TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
 }
 
 TEST(DakroTest, MemoryDoesNotGrowWithTheTestedFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers' shadow memory does not fit a bound on the address space";
-#endif
-  if (testing_windows_program()) GTEST_SKIP() << "Wine reserves more address space than the bound";
+  if (!address_space_can_be_bounded()) GTEST_SKIP() << "no bound on the address space fits here";
   constexpr unsigned long limit = 16ul << 20;
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");

@@ -19,16 +19,9 @@ namespace {
 
 using namespace dakro_test;
 
-// Memory growth must fail the test, not the machine. The sanitizers' shadow
-// memory and Wine's own reservations do not fit such a bound, so there the
-// same runs go unbounded and only their outcome is checked.
-unsigned long memory_bound() {
-#if defined(__SANITIZE_ADDRESS__)
-  return 0;
-#else
-  return testing_windows_program() ? 0 : 64ul << 20;
-#endif
-}
+// Memory growth must fail the test, not the machine. Where no bound can be
+// set, the same runs go unbounded and only their outcome is checked.
+unsigned long memory_bound() { return address_space_can_be_bounded() ? 64ul << 20 : 0; }
 
 Outcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
                     const std::string& tested) {

@@ -29,6 +29,14 @@ bool testing_windows_program() {
 #endif
 }
 
+bool address_space_can_be_bounded() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#else
+  return !testing_windows_program();
+#endif
+}
+
 std::string usage_console() {
   return testing_windows_program() ? usage_text + wine_pause_prompt : usage_text;
 }

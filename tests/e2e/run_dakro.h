@@ -28,6 +28,10 @@ inline const std::string wine_pause_prompt = "Press any key to continue... ";
 /// names its own command interpreter in COMSPEC.
 bool testing_windows_program();
 
+/// False where a bound on the checker's address space cannot be set: the
+/// sanitizers' shadow memory and Wine's own reservations do not fit one.
+bool address_space_can_be_bounded();
+
 /// The console after the usage path with no terminal: the usage text and, for
 /// the Windows program, what the interpreter's pause printed after it.
 std::string usage_console();
