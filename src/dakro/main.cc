@@ -21,6 +21,13 @@ void print(std::string_view text) { textio::write_text(textio::standard_output()
   textio::exit_step(status);
 }
 
+// A tested file that cannot be read scores 0, as a missing one does.
+[[noreturn]] void no_tested_file(textio::Stream& fp) {
+  print(dakro::message::no_tested_file);
+  textio::write_text(fp, dakro::record::no_score);
+  finish(fp, dakro::status::no_tested_file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,19 +48,20 @@ int main(int argc, char** argv) {
   textio::Stream* fp = textio::open_stream(score_file_name, "a");
   if (fp == nullptr) fail(message::no_score_file, status::no_score_file);
   textio::Stream* ft = textio::open_stream(argv[2], "r");
-  if (ft == nullptr) {
-    print(message::no_tested_file);
-    textio::write_text(*fp, record::no_score);
-    finish(*fp, status::no_tested_file);
+  if (ft == nullptr) no_tested_file(*fp);
+
+  const TokenComparison tokens(*fk, *ft);
+  switch (tokens.outcome()) {
+    case TokenComparison::Outcome::expected_unreadable:
+      // Nothing to grade against: the score file is left as it is.
+      fail(message::no_expected_file, status::no_expected_file);
+    case TokenComparison::Outcome::tested_unreadable:
+      no_tested_file(*fp);
+    case TokenComparison::Outcome::equal:
+    case TokenComparison::Outcome::different:
+      break;
   }
-
-  TokenField k1;
-  // An expected token too long for memory leaves nothing to compare with.
-  if (read_token(*fk, k1) == no_room) fail(message::no_expected_file, status::no_expected_file);
-  TestedToken t1(k1);
-  (void)read_token(*ft, t1);
-
-  if (tokens_equal(k1, t1)) {
+  if (tokens_equal(tokens)) {
     print(message::equal);
     textio::write_text(*fp, record::full_score);
   } else {

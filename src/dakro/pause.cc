@@ -1,27 +1,25 @@
 // Pausing after the usage text.
 #include "dakro/pause.h"
 
-#include <cstdlib>
-
-#include "textio/sys.h"
+#include "sys/sys.h"
 #include "textio/textio.h"
 
 namespace dakro {
 
 void pause() {
-  const char* interpreter = std::getenv("COMSPEC");
+  const char* interpreter = sys::environment_variable("COMSPEC");
   if (interpreter != nullptr) {
     // The usage text must stand before anything the interpreter writes.
     textio::flush_standard_streams();
     const char* const args[] = {interpreter, "/c", "pause", nullptr};
-    textio::sys::run_and_wait(interpreter, args);
+    sys::run_and_wait(interpreter, args);
     return;
   }
-  if (!textio::sys::input_is_terminal()) return;
+  if (!sys::input_is_terminal()) return;
   textio::Stream& console = textio::standard_output();
   textio::write_text(console, "Press any key to continue . . . ");
   textio::flush_standard_streams();
-  textio::sys::wait_for_key();
+  sys::wait_for_key();
   textio::write_text(console, "\n");
 }
 

@@ -1,97 +1,111 @@
-// Reading and comparing answer tokens.
+// Finding and comparing answer tokens.
 #include "dakro/token.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <array>
+#include <span>
 
 namespace dakro {
 
 namespace {
 
-bool is_whitespace(int byte) { return byte == ' ' || (byte >= 0x09 && byte <= 0x0D); }
+constexpr bool is_whitespace(unsigned char byte) {
+  return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+}
 
-bool ends_token(unsigned char byte) { return byte == 0 || is_whitespace(byte); }
+// A token ends at whitespace or at a NUL byte.
+constexpr std::array<bool, 256> token_enders = [] {
+  std::array<bool, 256> enders{};
+  for (int byte = 0; byte < 256; ++byte)
+    enders[static_cast<std::size_t>(byte)] =
+        byte == 0 || is_whitespace(static_cast<unsigned char>(byte));
+  return enders;
+}();
 
-// Hands the token's bytes to `take`, a run from the block in hand at a time,
-// until the token ends or `take` returns false. A run is never longer than
-// `wanted()`, so no more of the block is looked at than the verdict needs.
-// Returns the report, or 0 when `take` stopped the reading.
-template <typename Wanted, typename Take>
-int scan_token(textio::Stream& in, Wanted wanted, Take take) {
-  int byte;
-  do byte = textio::read_byte(in);
-  while (is_whitespace(byte));
-  if (byte == textio::end_of_input) return textio::end_of_input;
-  textio::unread_byte(in, byte);
+bool ends_token(unsigned char byte) { return token_enders[byte]; }
+
+// The block in hand of one of the two files, refilled when it is used up.
+// Empty once that file's input has ended.
+enum class Block { ready, ended, unreadable };
+
+Block next_block(textio::Stream& in, std::span<const unsigned char>& block) {
+  block = textio::buffered_input(in);
+  if (!block.empty()) return Block::ready;
+  switch (textio::refill(in)) {
+    case textio::Refill::more:
+      block = textio::buffered_input(in);
+      return Block::ready;
+    case textio::Refill::end:
+      return Block::ended;
+    case textio::Refill::failed:
+      break;
+  }
+  return Block::unreadable;
+}
+
+using Outcome = TokenComparison::Outcome;
+
+// Reads both tokens from where find_token left them until a byte settles the
+// verdict: two bytes that differ, or a byte that ends both tokens at once.
+// The end of the input counts as a byte that ends a token.
+Outcome compare_side_by_side(textio::Stream& fk, textio::Stream& ft) {
   for (;;) {
-    std::span<const unsigned char> block = textio::buffered_input(in);
-    std::size_t most = std::min(block.size(), wanted());
-    std::size_t length = 0;
-    while (length < most && !ends_token(block[length])) ++length;
-    if (length > 0 && !take(block.data(), length)) return 0;
-    textio::skip_input(in, length);
-    // The byte that ended the token stays in the stream. A NUL where the token
-    // starts ends it at once: the token is empty.
-    if (length < most) return token_stored;
-    byte = textio::read_byte(in);
-    if (byte == textio::end_of_input) return token_stored;
-    textio::unread_byte(in, byte);
+    std::span<const unsigned char> k, t;
+    Block k_state = next_block(fk, k);
+    if (k_state == Block::unreadable) return Outcome::expected_unreadable;
+    Block t_state = next_block(ft, t);
+    if (t_state == Block::unreadable) return Outcome::tested_unreadable;
+    if (k_state == Block::ended || t_state == Block::ended) {
+      bool k_ends = k_state == Block::ended || ends_token(k[0]);
+      bool t_ends = t_state == Block::ended || ends_token(t[0]);
+      return k_ends && t_ends ? Outcome::equal : Outcome::different;
+    }
+    std::size_t common = std::min(k.size(), t.size());
+    for (std::size_t i = 0; i < common; ++i) {
+      if (k[i] != t[i])
+        return ends_token(k[i]) && ends_token(t[i]) ? Outcome::equal : Outcome::different;
+      if (ends_token(k[i])) return Outcome::equal;
+    }
+    textio::skip_input(fk, common);
+    textio::skip_input(ft, common);
   }
 }
 
 }  // namespace
 
-TokenField::~TokenField() {
-  if (bytes_ != inline_bytes_) std::free(bytes_);
-}
-
-bool TokenField::append(const unsigned char* bytes, std::size_t count) {
-  if (count > capacity_ - size_) {
-    std::size_t grown = capacity_;
-    while (count > grown - size_) {
-      if (grown > SIZE_MAX / 2) return false;
-      grown *= 2;
+TokenStart find_token(textio::Stream& in) {
+  for (;;) {
+    std::span<const unsigned char> block = textio::buffered_input(in);
+    std::size_t skipped = 0;
+    while (skipped < block.size() && is_whitespace(block[skipped])) ++skipped;
+    textio::skip_input(in, skipped);
+    if (skipped < block.size()) return TokenStart::found;
+    switch (textio::refill(in)) {
+      case textio::Refill::more:
+        break;
+      case textio::Refill::end:
+        return TokenStart::none;
+      case textio::Refill::failed:
+        return TokenStart::unreadable;
     }
-    void* moved = bytes_ == inline_bytes_ ? std::malloc(grown) : std::realloc(bytes_, grown);
-    if (moved == nullptr) return false;
-    if (bytes_ == inline_bytes_) std::memcpy(moved, inline_bytes_, size_);
-    bytes_ = static_cast<unsigned char*>(moved);
-    capacity_ = grown;
   }
-  std::memcpy(bytes_ + size_, bytes, count);
-  size_ += count;
-  return true;
 }
 
-int read_token(textio::Stream& in, TokenField& field) {
-  auto everything = [] { return SIZE_MAX; };
-  int report = scan_token(in, everything, [&field](const unsigned char* bytes, std::size_t count) {
-    return field.append(bytes, count);
-  });
-  return report == 0 ? no_room : report;
+TokenComparison::TokenComparison(textio::Stream& fk, textio::Stream& ft) {
+  // The expected answer is read first, so it is the one blamed when both fail.
+  if (find_token(fk) == TokenStart::unreadable) {
+    outcome_ = Outcome::expected_unreadable;
+    return;
+  }
+  if (find_token(ft) == TokenStart::unreadable) {
+    outcome_ = Outcome::tested_unreadable;
+    return;
+  }
+  outcome_ = compare_side_by_side(fk, ft);
 }
 
-int read_token(textio::Stream& in, TestedToken& field) {
-  // One byte more than the expected token has left shows a longer token.
-  auto up_to_one_past = [&field] { return field.expected.size() - field.matched + 1; };
-  int report =
-      scan_token(in, up_to_one_past, [&field](const unsigned char* bytes, std::size_t count) {
-        const TokenField& expected = field.expected;
-        if (count > expected.size() - field.matched ||
-            std::memcmp(expected.data() + field.matched, bytes, count) != 0) {
-          field.differs = true;
-          return false;
-        }
-        field.matched += count;
-        return true;
-      });
-  return report == 0 ? token_stored : report;
-}
-
-bool tokens_equal(const TokenField& k1, const TestedToken& t1) {
-  return !t1.differs && t1.matched == k1.size();
+bool tokens_equal(const TokenComparison& tokens) {
+  return tokens.outcome() == TokenComparison::Outcome::equal;
 }
 
 }  // namespace dakro

@@ -2,10 +2,31 @@
 // and the exit step.
 #include <cstring>
 
-#include "textio/sys.h"
+#include "sys/sys.h"
 #include "textio/textio.h"
 
 namespace textio {
+
+struct Stream {
+  sys::Handle handle = -1;
+  /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
+  unsigned char* next = nullptr;
+  unsigned char* end = nullptr;
+  /// Output: how many bytes of `buffer` wait to be written out.
+  std::size_t pending = 0;
+  /// One byte of room in front of the input, so a byte can always be given
+  /// back right after it was read.
+  unsigned char buffer[1 + buffer_size] = {};
+  bool in_use = false;
+  bool buffered = false;
+  /// Output that goes nowhere: standard output with no handle behind it.
+  bool sink = false;
+  bool appending = false;
+  /// Input: nothing more comes from the file.
+  bool at_end = false;
+  /// Output: a write-out failed.
+  bool failed = false;
+};
 
 namespace {
 
@@ -14,7 +35,7 @@ constexpr unsigned char lf = 0x0A;
 // Ctrl-Z: a DOS text file ends at this byte, whatever follows it.
 constexpr unsigned char end_of_file_mark = 0x1A;
 
-// Slot 0 is standard output; the file streams follow in the order opened.
+// Slot 0 is standard output; the file streams take the first free slot after it.
 constexpr std::size_t slot_count = 20;
 Stream slots[slot_count];
 
@@ -32,6 +53,52 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.next = stream.end = stream.buffer + 1;
 }
 
+// A signal that comes before a call has done anything leaves nothing to
+// undo: the call is simply made again.
+template <typename Call>
+sys::Result unless_interrupted(Call call) {
+  sys::Result result;
+  do result = call();
+  while (result == sys::Result::interrupted);
+  return result;
+}
+
+bool open_for_reading(const char* name, sys::Handle& handle) {
+  if (unless_interrupted([&] { return sys::calls.open_for_reading(name, handle); }) !=
+      sys::Result::done)
+    return false;
+  // A directory holds no text to read.
+  if (!sys::is_directory(handle)) return true;
+  sys::close(handle);
+  return false;
+}
+
+bool open_for_appending(const char* name, sys::Handle& handle) {
+  // Opened as it exists, else created; when another run creates it in
+  // between, it is opened once more as it exists. A name that neither opens
+  // nor can be created (a link to nowhere) is refused rather than tried for
+  // ever.
+  for (int round = 0; round < 2; ++round) {
+    sys::Result opened =
+        unless_interrupted([&] { return sys::calls.open_for_appending(name, handle); });
+    if (opened == sys::Result::done) {
+      // Whoever runs the checker, a file that grants no write access counts
+      // as read-only.
+      if (sys::grants_write_access(handle)) return true;
+      sys::close(handle);
+      return false;
+    }
+    if (opened != sys::Result::missing || round > 0) return false;
+    // Created here, so it is ours and ordinary whatever the process's
+    // settings leave of its write access.
+    sys::Result created =
+        unless_interrupted([&] { return sys::calls.create_for_appending(name, handle); });
+    if (created == sys::Result::done) return true;
+    if (created != sys::Result::exists) return false;
+  }
+  return false;
+}
+
 // Drops every CR and cuts the block at a Ctrl-Z. Returns the new length.
 std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended) {
   if (const auto* mark =
@@ -47,43 +114,59 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
   return static_cast<std::size_t>(kept - bytes);
 }
 
+// Writes every byte, going on after interrupted and short writes. Returns how
+// many went; fewer than `size` when the system refused the rest.
+std::size_t write_all(sys::Handle handle, const unsigned char* bytes, std::size_t size) {
+  std::size_t written = 0;
+  while (written < size) {
+    std::size_t count = 0;
+    sys::Result result = unless_interrupted(
+        [&] { return sys::calls.write(handle, bytes + written, size - written, count); });
+    if (result != sys::Result::done || count == 0) break;
+    written += count;
+  }
+  return written;
+}
+
 // Writes `count` bytes with every LF as CR LF, in one system write per block
 // so that a short record reaches an appended file in a single piece.
-bool write_translated(sys::Handle handle, const unsigned char* bytes, std::size_t count) {
-  unsigned char out[2 * buffer_size];
-  bool written = true;
+bool write_translated(const Stream& out, const unsigned char* bytes, std::size_t count) {
+  unsigned char translated[2 * buffer_size];
   while (count > 0) {
     std::size_t take = count < buffer_size ? count : buffer_size;
     std::size_t size = 0;
     for (std::size_t i = 0; i < take; ++i) {
-      if (bytes[i] == lf) out[size++] = cr;
-      out[size++] = bytes[i];
+      if (bytes[i] == lf) translated[size++] = cr;
+      translated[size++] = bytes[i];
     }
-    written = sys::write_all(handle, out, size) && written;
+    std::size_t written = write_all(out.handle, translated, size);
+    if (written < size) {
+      // Part of a record must not stay in the score file as another score.
+      if (out.appending && written > 0) sys::take_back(out.handle, written);
+      return false;
+    }
     bytes += take;
     count -= take;
   }
-  return written;
+  return true;
 }
 
 }  // namespace
 
 void prepare_standard_streams() {
-  sys::prepare_standard_handles();
+  bool usable = sys::prepare_standard_handles();
   sys::Handle handle = sys::standard_output_handle();
-  reset(slots[0], handle, !sys::is_character_device(handle));
+  reset(slots[0], handle, usable && !sys::is_character_device(handle));
+  slots[0].sink = !usable;
 }
 
-Stream& standard_output() {
-  if (!slots[0].in_use) prepare_standard_streams();
-  return slots[0];
-}
+Stream& standard_output() { return slots[0]; }
 
 Stream* open_stream(const char* name, const char* mode) {
   sys::Handle handle;
   bool appending = std::strcmp(mode, "a") == 0;
-  if (appending ? !sys::open_for_appending(name, handle)
-                : std::strcmp(mode, "r") != 0 || !sys::open_for_reading(name, handle))
+  if (appending ? !open_for_appending(name, handle)
+                : std::strcmp(mode, "r") != 0 || !open_for_reading(name, handle))
     return nullptr;
   // Like running out of handles: the file is closed again and the open fails.
   Stream* stream = free_file_slot();
@@ -92,34 +175,52 @@ Stream* open_stream(const char* name, const char* mode) {
     return nullptr;
   }
   reset(*stream, handle, true);
+  stream->appending = appending;
   return stream;
 }
 
-int refill_and_read(Stream& in) {
+Refill refill(Stream& in) {
   unsigned char* block = in.buffer + 1;
+  in.next = in.end = block;
   while (!in.at_end) {
-    long count = sys::read_some(in.handle, block, buffer_size);
-    if (count <= 0) {
+    std::size_t count = 0;
+    sys::Result result =
+        unless_interrupted([&] { return sys::calls.read(in.handle, block, buffer_size, count); });
+    if (result != sys::Result::done) {
       in.at_end = true;
-      in.failed = count < 0;
-      break;
+      return Refill::failed;
     }
-    std::size_t kept = translate_input(block, static_cast<std::size_t>(count), in.at_end);
+    if (count == 0) break;
+    std::size_t kept = translate_input(block, count, in.at_end);
     if (kept > 0) {
-      in.next = block;
       in.end = block + kept;
-      return *in.next++;
+      return Refill::more;
     }
   }
-  in.next = in.end = block;
-  return end_of_input;
+  in.at_end = true;
+  return Refill::end;
 }
 
+int read_byte(Stream& in) {
+  if (in.next == in.end && refill(in) != Refill::more) return end_of_input;
+  return *in.next++;
+}
+
+void unread_byte(Stream& in, int byte) {
+  if (byte == end_of_input || in.next == in.buffer) return;
+  *--in.next = static_cast<unsigned char>(byte);
+}
+
+std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }
+
+void skip_input(Stream& in, std::size_t count) { in.next += count; }
+
 void write_text(Stream& out, std::string_view text) {
+  if (out.sink) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t count = text.size();
   if (!out.buffered) {
-    if (!write_translated(out.handle, bytes, count)) out.failed = true;
+    if (!write_translated(out, bytes, count)) out.failed = true;
     return;
   }
   while (count > 0) {
@@ -134,7 +235,7 @@ void write_text(Stream& out, std::string_view text) {
 }
 
 bool flush_stream(Stream& out) {
-  if (out.pending > 0 && !write_translated(out.handle, out.buffer, out.pending)) out.failed = true;
+  if (out.pending > 0 && !write_translated(out, out.buffer, out.pending)) out.failed = true;
   out.pending = 0;
   return !out.failed;
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -15,61 +14,53 @@ inline constexpr int end_of_input = -1;
 /// Bytes that a stream moves to or from its file at a time.
 inline constexpr std::size_t buffer_size = 512;
 
-/// A file or the console, read or written in text mode. The layer owns every
-/// stream from its opening until close_stream or the exit step.
-struct Stream {
-  std::intptr_t handle = -1;
-  /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
-  unsigned char* next = nullptr;
-  unsigned char* end = nullptr;
-  /// Output: how many bytes of `buffer` wait to be written out.
-  std::size_t pending = 0;
-  /// One byte of room in front of the input, so a byte can always be given
-  /// back right after it was read.
-  unsigned char buffer[1 + buffer_size] = {};
-  bool in_use = false;
-  bool buffered = false;
-  bool at_end = false;
-  bool failed = false;
-};
+/// A file or the console, read or written in text mode. Its state belongs to
+/// the stream layer, which owns every stream from its opening until
+/// close_stream or the exit step.
+struct Stream;
 
-/// Looks at the standard handles before the run: a closed one is opened on the
-/// null device, so that no file opened later takes its number and receives
-/// console text, and a reader of standard output that went away cannot end
-/// the run before its score is written. Standard output becomes unbuffered on
-/// a character device and buffered anywhere else.
+/// Makes the standard handles safe before anything is opened: a closed one is
+/// put on the null device, so that no file opened later takes its place and
+/// receives console text, and a reader of standard output that went away
+/// cannot end the run before its score is written. Standard output becomes
+/// unbuffered on a character device, buffered anywhere else, and a sink that
+/// writes nothing when it was closed and nothing could take its place.
 void prepare_standard_streams();
 
-/// Standard output, the only standard stream the checker writes.
+/// Standard output, the only standard stream the checker writes; set up by
+/// prepare_standard_streams.
 Stream& standard_output();
 
-/// Opens `name` with mode "r" (it must exist and be a readable file) or "a"
-/// (created when missing, written at its end, never truncated; a read-only
-/// file is refused). Returns nullptr on any failure, printing nothing.
+/// Opens `name` with mode "r" (it must exist and not be a directory) or "a"
+/// (created when missing, written at its end, never truncated; a file that
+/// grants no write access is refused, and so is a name that neither opens nor
+/// can be created). Returns nullptr on any failure, printing nothing.
 Stream* open_stream(const char* name, const char* mode);
 
-/// Reads the next block of an input stream; read_byte calls it.
-int refill_and_read(Stream& in);
-
 /// The next byte of an input stream (0 to 255), or end_of_input for good.
-inline int read_byte(Stream& in) {
-  if (in.next != in.end) return *in.next++;
-  return refill_and_read(in);
-}
+int read_byte(Stream& in);
 
 /// Gives one byte back to an input stream; the next read_byte delivers it.
 /// end_of_input is not a byte and is ignored.
-inline void unread_byte(Stream& in, int byte) {
-  if (byte == end_of_input || in.next == in.buffer) return;
-  *--in.next = static_cast<unsigned char>(byte);
-}
+void unread_byte(Stream& in, int byte);
 
 /// The bytes that read_byte delivers next without going to the file: the rest
-/// of the block in hand, so that a caller can take a run of them at once.
-inline std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }
+/// of the block in hand, already free of CR and cut at a Ctrl-Z, so that a
+/// reader can take a run of them at once.
+std::span<const unsigned char> buffered_input(const Stream& in);
 
 /// Consumes the first `count` bytes of buffered_input.
-inline void skip_input(Stream& in, std::size_t count) { in.next += count; }
+void skip_input(Stream& in, std::size_t count);
+
+/// What refill found.
+enum class Refill {
+  more,    // buffered_input holds bytes again
+  end,     // the input has ended, for good
+  failed,  // the file could not be read; from now on the input has ended
+};
+
+/// Reads the next block of an input stream once buffered_input is used up.
+Refill refill(Stream& in);
 
 /// Hands bytes to an output stream. A buffered stream keeps them until its
 /// buffer is full or it is flushed; an unbuffered one writes them at once.
@@ -77,9 +68,11 @@ inline void skip_input(Stream& in, std::size_t count) { in.next += count; }
 /// stream as failed.
 void write_text(Stream& out, std::string_view text);
 
-/// Writes out what an output stream holds. False when any of the stream's
-/// reads or writes has failed since it was opened; what could not be written
-/// is dropped, so it is never written later in pieces.
+/// Writes out what an output stream holds. False when any write-out has
+/// failed since the stream was opened. What could not be written is dropped,
+/// so it is never written later in pieces, and on a stream opened with "a"
+/// the part of it that reached the file is taken back where nothing was
+/// written after it.
 bool flush_stream(Stream& out);
 
 /// Writes out what standard output holds.
@@ -88,8 +81,10 @@ void flush_standard_streams();
 /// Writes out and releases a stream. Returns what flush_stream returns.
 bool close_stream(Stream& stream);
 
-/// Flushes the standard streams, closes the file streams in the order they
-/// were opened and ends the process with the low byte of `status`.
+/// Flushes the standard streams, closes the file streams that are still open
+/// in the order of their slots (the order in which they were opened, as long
+/// as none was closed before) and ends the process with the low byte of
+/// `status`.
 [[noreturn]] void exit_step(int status);
 
 }  // namespace textio

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/run_dakro.h"
@@ -40,7 +41,7 @@ TEST(DakroTest, Runs) {
        {0, different_text, "\r\n0"}},
       {"content after the token is never read",
        {"a.ok", "a.out"},
-       {{"a.ok", "42"}, {"a.out", "42 and then anything\x1a"}},
+       {{"a.ok", "42"}, {"a.out", "42 and then anything" + ctrl_z}},
        {0, equal_text, "\r\n10"}},
       {"the same file twice", {"a.ok", "a.ok"}, {{"a.ok", "42\n"}}, {0, equal_text, "\r\n10"}},
       {"a name with a blank is one argument",
@@ -53,14 +54,11 @@ TEST(DakroTest, Runs) {
        {252, no_expected_text, std::nullopt}},
       {"records go after what the score file holds",
        {"a.ok", "a.out"},
-       {{"a.ok", "1"}, {"a.out", "2"}, {"punctaj.txt", "\r\n10\x1a"}},
-       {0, different_text, "\r\n10\x1a\r\n0"}},
+       {{"a.ok", "1"}, {"a.out", "2"}, {"punctaj.txt", "\r\n10" + ctrl_z}},
+       {0, different_text, "\r\n10" + ctrl_z + "\r\n0"}},
       {"two files without a token are equal",
        {"a.ok", "a.out"},
-       {{"a.ok", ""},
-        {"a.out",
-         "\r\n \x1a"
-         "42"}},
+       {{"a.ok", ""}, {"a.out", "\r\n " + ctrl_z + "42"}},
        {0, equal_text, "\r\n10"}},
       {"an empty expected answer is not any answer",
        {"a.ok", "a.out"},
@@ -85,9 +83,9 @@ TEST(DakroTest, NamesThatAreDirectoriesFailLikeMissingFiles) {
   ScopedTempDir dir;
   mkdir((dir / "folder").c_str(), 0755);
   write_file(dir / "a.ok", "42");
-  EXPECT_EQ(run_dakro(dir, Invocation{{"folder", "a.ok"}}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"folder", "a.ok"}}),
             (Outcome{252, no_expected_text, std::nullopt}));
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "folder"}}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "folder"}}),
             (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
@@ -96,12 +94,13 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
   write_file(dir / "a.ok", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
   chmod((dir / "punctaj.txt").c_str(), 0444);
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}}), (Outcome{253, no_score_text, "\r\n10"}));
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}}),
+            (Outcome{253, no_score_text, "\r\n10"}));
 
   ScopedTempDir other;
   write_file(other / "a.ok", "42");
   mkdir((other / "punctaj.txt").c_str(), 0755);
-  Outcome outcome = run_dakro(other, Invocation{{"a.ok", "a.ok"}});
+  Outcome outcome = run_dakro(other, Invocation{.args = {"a.ok", "a.ok"}});
   EXPECT_EQ(outcome.status, 253);
   EXPECT_EQ(outcome.console, no_score_text);
 }
@@ -110,10 +109,10 @@ TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
-  Outcome verdict = run_dakro(dir, Invocation{{"a.ok", "a.ok"}});
+  Outcome verdict = run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}});
   EXPECT_EQ(verdict.status, 253);
   EXPECT_EQ(verdict.console, equal_text + no_score_text);
-  Outcome missing = run_dakro(dir, Invocation{{"a.ok", "a.out"}});
+  Outcome missing = run_dakro(dir, Invocation{.args = {"a.ok", "a.out"}});
   EXPECT_EQ(missing.status, 253);
   EXPECT_EQ(missing.console, no_tested_text + no_score_text);
 }
@@ -123,32 +122,42 @@ TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
   write_file(dir / "a.ok", "42");
   write_file(dir / "right", "42");
   write_file(dir / "wrong", "43");
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "right"}}).status, 0);
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "wrong"}}).status, 0);
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "missing"}}).status, 255);
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "right"}}).status, 0);
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "wrong"}}).status, 0);
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "missing"}}).status, 255);
   EXPECT_EQ(escaped(*read_file(dir / "punctaj.txt")), escaped("\r\n10\r\n0\r\n0"));
 }
 
-TEST(DakroTest, MemoryDoesNotGrowWithTheTestedFile) {
+TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   if (!address_space_can_be_bounded()) GTEST_SKIP() << "no bound on the address space fits here";
   constexpr unsigned long limit = 16ul << 20;
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "a.out", "42" + std::string(4 * limit, 'x'));
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.out"}, {}, Console::file, limit}),
-            (Outcome{0, different_text, "\r\n0"}));
-  // The expected answer is held whole; when it cannot be, nothing is compared.
   write_file(dir / "big.ok", std::string(2 * limit, 'x'));
-  EXPECT_EQ(run_dakro(dir, Invocation{{"big.ok", "a.out"}, {}, Console::file, limit}),
-            (Outcome{252, no_expected_text, "\r\n0"}));
+  write_file(dir / "big.out", std::string(2 * limit, 'x') + "\n");
+  struct Case {
+    const char* name;
+    std::string expected, tested;
+    Outcome outcome;
+  } cases[] = {
+      {"a huge tested token", "a.ok", "a.out", {0, different_text, "\r\n0"}},
+      {"two huge tokens, equal", "big.ok", "big.out", {0, equal_text, "\r\n10"}},
+      {"a huge expected token", "big.ok", "a.ok", {0, different_text, "\r\n0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "punctaj.txt");
+    EXPECT_EQ(run_dakro(dir, {.args = {c.expected, c.tested}, .memory_limit = limit}), c.outcome);
+  }
 }
 
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::broken_pipe}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}, .console = Console::broken_pipe}),
             (Outcome{0, "", "\r\n10"}));
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "none"}, {}, Console::broken_pipe}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "none"}, .console = Console::broken_pipe}),
             (Outcome{255, "", "\r\n10\r\n0"}));
 }
 
@@ -159,9 +168,9 @@ TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   // With standard output closed, the score file must not take its place.
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "a.ok"}, {}, Console::closed}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}, .console = Console::closed}),
             (Outcome{0, "", "\r\n10"}));
-  EXPECT_EQ(run_dakro(dir, Invocation{{"a.ok", "none"}, {}, Console::closed}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "none"}, .console = Console::closed}),
             (Outcome{255, "", "\r\n10\r\n0"}));
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -23,9 +24,11 @@ using namespace dakro_test;
 // set, the same runs go unbounded and only their outcome is checked.
 unsigned long memory_bound() { return address_space_can_be_bounded() ? 64ul << 20 : 0; }
 
+// Each run starts without a score file, so its record stands alone.
 Outcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
                     const std::string& tested) {
-  return run_dakro(dir, Invocation{{expected, tested}, {}, Console::file, memory_bound()});
+  std::filesystem::remove(dir / "punctaj.txt");
+  return run_dakro(dir, {.args = {expected, tested}, .memory_limit = memory_bound()});
 }
 
 // Writes `size` bytes of `byte` after `head`, a block at a time.
@@ -84,7 +87,7 @@ TEST(HostileTest, RandomBytes) {
   write_file(dir / "noise", noise);
   write_file(dir / "a.ok", "42");
   EXPECT_EQ(run_bounded(dir, "a.ok", "noise"), (Outcome{0, different_text, "\r\n0"}));
-  EXPECT_EQ(run_bounded(dir, "noise", "noise"), (Outcome{0, equal_text, "\r\n0\r\n10"}));
+  EXPECT_EQ(run_bounded(dir, "noise", "noise"), (Outcome{0, equal_text, "\r\n10"}));
 }
 
 TEST(HostileTest, DevicesThatNeverEnd) {
@@ -94,9 +97,8 @@ TEST(HostileTest, DevicesThatNeverEnd) {
   // NUL bytes only: the tested token is empty, which only an empty expected
   // answer matches.
   EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/zero"), (Outcome{0, different_text, "\r\n0"}));
-  EXPECT_EQ(run_bounded(dir, "empty.ok", "/dev/zero"), (Outcome{0, equal_text, "\r\n0\r\n10"}));
-  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"),
-            (Outcome{0, different_text, "\r\n0\r\n10\r\n0"}));
+  EXPECT_EQ(run_bounded(dir, "empty.ok", "/dev/zero"), (Outcome{0, equal_text, "\r\n10"}));
+  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"), (Outcome{0, different_text, "\r\n0"}));
 }
 
 TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
@@ -111,8 +113,7 @@ TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
   ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
   std::vector<StartedRun> started;
   for (int i = 0; i < runs; ++i) {
-    Invocation run{{"a.ok", i % 2 == 0 ? "right" : "wrong"}};
-    run.start_gate = gate[0];
+    Invocation run{.args = {"a.ok", i % 2 == 0 ? "right" : "wrong"}, .start_gate = gate[0]};
     started.push_back(start_dakro(dir, run, consoles / std::to_string(i)));
   }
   // Every run starts now, and one of them creates the score file.

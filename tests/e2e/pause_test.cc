@@ -41,7 +41,7 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
              "printf 'interpreter\\n'\n");
   chmod(interpreter.c_str(), 0755);
   Outcome outcome = run_dakro(
-      dir, Invocation{{}, {"COMSPEC=" + interpreter, "MARK=inherited", "PATH=/usr/bin:/bin"}});
+      dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited", "PATH=/usr/bin:/bin"}});
   EXPECT_EQ(outcome, (Outcome{251, usage_text + "interpreter\n", std::nullopt}));
   EXPECT_EQ(read_file(interpreter + ".args"), "/c|pause|inherited|");
   EXPECT_EQ(escaped(read_file(interpreter + ".console").value_or("")), escaped(usage_text));
@@ -52,14 +52,14 @@ TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
   // The real cmd.exe, reading its key from the null device: its prompt must
   // follow the usage text, which the checker wrote out before starting it.
   ScopedTempDir dir;
-  EXPECT_EQ(run_dakro(dir, Invocation{{"only.ok"}}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
             (Outcome{251, usage_text + wine_pause_prompt, std::nullopt}));
 }
 
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
   SKIP_UNDER_WINE();
   ScopedTempDir dir;
-  EXPECT_EQ(run_dakro(dir, Invocation{{"x"}, {"COMSPEC=" + (dir / "missing")}}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"x"}, .env = {"COMSPEC=" + (dir / "missing")}}),
             (Outcome{251, usage_text, std::nullopt}));
 }
 

@@ -116,7 +116,7 @@ Outcome run_dakro(const std::vector<std::string>& args,
                   const std::vector<std::string>& env) {
   ScopedTempDir dir;
   for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
-  return run_dakro(dir, Invocation{args, env});
+  return run_dakro(dir, Invocation{.args = args, .env = env});
 }
 
 }  // namespace dakro_test

@@ -6,6 +6,9 @@
 
 namespace dakro_test {
 
+/// Ctrl-Z, the byte at which a DOS text file ends.
+inline const std::string ctrl_z = "\x1a";
+
 /// A fresh directory that lives as long as the object, removed with all it
 /// holds (read-only files included).
 class ScopedTempDir {

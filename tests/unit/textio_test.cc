@@ -5,23 +5,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pthread.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "support/files.h"
-#include "textio/sys.h"
+#include "unit/faults.h"
 
 namespace {
 
+using dakro_test::ctrl_z;
 using dakro_test::escaped;
 using dakro_test::read_file;
+using dakro_test::ScopedFaults;
 using dakro_test::ScopedTempDir;
 using dakro_test::write_file;
 
@@ -39,7 +37,7 @@ class TextioTest : public ::testing::Test {
       out += static_cast<char>(byte);
     EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
     EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
-    textio::close_stream(*in);
+    (void)textio::close_stream(*in);
     return out;
   }
 
@@ -55,12 +53,9 @@ TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
       {"CR LF line end", "42\r\n", "42\n"},
       {"CR inside a token", "4\r2", "42"},
       {"CR as the last byte", "42\r", "42"},
-      {"Ctrl-Z ends the input", std::string("42\x1a") + "7", "42"},
+      {"Ctrl-Z ends the input", "42" + ctrl_z + "7", "42"},
       {"only CRs", "\r\r\r", ""},
-      {"Ctrl-Z first",
-       "\x1a"
-       "42",
-       ""},
+      {"Ctrl-Z first", ctrl_z + "42", ""},
       {"empty file", "", ""},
       {"NUL and high bytes unchanged", std::string("a\0\x80\xff", 4),
        std::string("a\0\x80\xff", 4)},
@@ -68,7 +63,11 @@ TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
       {"a whole block of CRs", std::string(512, '\r') + "x", "x"},
       {"CRs across a block boundary", std::string(511, 'a') + "\r\r" + "b",
        std::string(511, 'a') + "b"},
-      {"Ctrl-Z in a later block", std::string(700, 'a') + "\x1a" + "tail", std::string(700, 'a')},
+      {"Ctrl-Z in a later block", std::string(700, 'a') + ctrl_z + "tail", std::string(700, 'a')},
+      // The end holds for the blocks after the one with the Ctrl-Z too.
+      {"Ctrl-Z, then more blocks", "a" + ctrl_z + std::string(1500, 'b'), "a"},
+      {"Ctrl-Z as a block's last byte", std::string(511, 'a') + ctrl_z + std::string(600, 'b'),
+       std::string(511, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +88,7 @@ TEST_F(TextioTest, AByteGivenBackIsDeliveredNext) {
   EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
   textio::unread_byte(*in, textio::end_of_input);
   EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
-  textio::close_stream(*in);
+  (void)textio::close_stream(*in);
 }
 
 TEST_F(TextioTest, OpeningFailsWithoutAFileToUse) {
@@ -117,7 +116,7 @@ TEST_F(TextioTest, OpeningFailsWithoutAFileToUse) {
 }
 
 TEST_F(TextioTest, AppendingCreatesAnOrdinaryFileAndKeepsWhatAFileHolds) {
-  write_file(dir / "old", "\r\n10\x1a");
+  write_file(dir / "old", "\r\n10" + ctrl_z);
   textio::Stream* created = textio::open_stream((dir / "new").c_str(), "a");
   textio::Stream* existing = textio::open_stream((dir / "old").c_str(), "a");
   ASSERT_NE(created, nullptr);
@@ -133,7 +132,7 @@ TEST_F(TextioTest, AppendingCreatesAnOrdinaryFileAndKeepsWhatAFileHolds) {
   EXPECT_TRUE(textio::close_stream(*existing));
   EXPECT_EQ(escaped(*read_file(dir / "new")), escaped("\r\n10"));
   // The Ctrl-Z stays where it was; the record goes after it.
-  EXPECT_EQ(escaped(*read_file(dir / "old")), escaped("\r\n10\x1a\r\n0"));
+  EXPECT_EQ(escaped(*read_file(dir / "old")), escaped("\r\n10" + ctrl_z + "\r\n0"));
 }
 
 TEST_F(TextioTest, BufferedOutputWaitsAndLandsAtTheFilesEndOfThatMoment) {
@@ -145,7 +144,7 @@ TEST_F(TextioTest, BufferedOutputWaitsAndLandsAtTheFilesEndOfThatMoment) {
   write_file(dir / "score", "\r\n10");
   EXPECT_TRUE(textio::flush_stream(*out));
   EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n10\r\n0"));
-  textio::close_stream(*out);
+  (void)textio::close_stream(*out);
 }
 
 TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
@@ -154,7 +153,7 @@ TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
   textio::write_text(*out, std::string(600, '\n'));
   EXPECT_EQ(read_file(dir / "out")->size(), 2 * textio::buffer_size);
   textio::write_text(*out, "\a\t");
-  textio::close_stream(*out);
+  (void)textio::close_stream(*out);
   std::string expected;
   for (int i = 0; i < 600; ++i) expected += "\r\n";
   EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected + "\a\t"));
@@ -165,46 +164,92 @@ TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
   ASSERT_NE(out, nullptr);
   textio::write_text(*out, "\n10");
   EXPECT_FALSE(textio::flush_stream(*out));
-  EXPECT_EQ(out->pending, 0u);
+  // Nothing is left over to be written later in pieces: the stream stays
+  // failed, but the next write-out has no old bytes to send.
   EXPECT_FALSE(textio::close_stream(*out));
 }
 
-void ignore_signal(int) {}
+// The streams over system calls that are interrupted, stop short or fail.
+class FaultTest : public TextioTest {
+ protected:
+  ScopedFaults faults;
+};
 
-TEST(SystemWriteTest, GoesOnAfterInterruptedAndShortWrites) {
-  // A slow reader on a pipe and a stream of signals that interrupt the writer
-  // without restarting its calls: writes stop early or fail with EINTR.
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  struct sigaction interrupting {
-  }, saved{};
-  interrupting.sa_handler = ignore_signal;
-  ASSERT_EQ(sigaction(SIGUSR1, &interrupting, &saved), 0);
-  std::string bytes(4 << 20, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-  std::string received;
-  std::thread reader([&] {
-    char block[777];
-    for (ssize_t count; (count = read(ends[0], block, sizeof block)) > 0;)
-      received.append(block, static_cast<std::size_t>(count));
-  });
-  std::atomic<bool> written{false};
-  pthread_t writer = pthread_self();
-  std::thread interrupter([&] {
-    while (!written) {
-      pthread_kill(writer, SIGUSR1);
-      usleep(50);
-    }
-  });
-  EXPECT_TRUE(textio::sys::write_all(ends[1], reinterpret_cast<const unsigned char*>(bytes.data()),
-                                     bytes.size()));
-  written = true;
-  interrupter.join();
-  close(ends[1]);
-  reader.join();
-  close(ends[0]);
-  sigaction(SIGUSR1, &saved, nullptr);
-  EXPECT_TRUE(received == bytes) << "received " << received.size() << " bytes";
+TEST_F(FaultTest, InterruptedAndShortWritesAreFinished) {
+  write_file(dir / "score", "\r\n0");
+  textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
+  ASSERT_NE(out, nullptr);
+  faults.writes.interrupted = 3;
+  faults.writes.most = 1;
+  textio::write_text(*out, "\n10");
+  EXPECT_TRUE(textio::close_stream(*out));
+  EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n0\r\n10"));
+  // Three interrupted calls, then one byte at a time.
+  EXPECT_EQ(faults.writes.calls, 3 + 4);
+}
+
+TEST_F(FaultTest, AFailedWriteTakesBackThePartOfTheRecordThatWent) {
+  write_file(dir / "score", "\r\n0");
+  textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
+  ASSERT_NE(out, nullptr);
+  // CR LF goes, then the file may not grow: CR LF 1 would read as a score of 1.
+  faults.writes.most = 2;
+  faults.writes.working = 1;
+  textio::write_text(*out, "\n10");
+  EXPECT_FALSE(textio::flush_stream(*out));
+  EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n0"));
+  (void)textio::close_stream(*out);
+}
+
+TEST_F(FaultTest, InterruptedReadsAreMadeAgain) {
+  write_file(dir / "in", "4\r2 x");
+  textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  faults.reads.interrupted = 2;
+  faults.reads.most = 2;
+  std::string seen;
+  for (int byte; (byte = textio::read_byte(*in)) != textio::end_of_input;)
+    seen += static_cast<char>(byte);
+  EXPECT_EQ(seen, "42 x");
+  // Two interrupted calls, three of two bytes or fewer, one that finds the end.
+  EXPECT_EQ(faults.reads.calls, 2 + 3 + 1);
+  (void)textio::close_stream(*in);
+}
+
+TEST_F(FaultTest, AFailedReadEndsTheInputAndSaysSo) {
+  write_file(dir / "in", std::string(600, 'a'));
+  textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  faults.reads.failing = 1;
+  EXPECT_EQ(textio::refill(*in), textio::Refill::failed);
+  EXPECT_TRUE(textio::buffered_input(*in).empty());
+  // Ended for good: the file is not asked again.
+  EXPECT_EQ(textio::refill(*in), textio::Refill::end);
+  EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
+  EXPECT_EQ(faults.reads.calls, 1);
+  (void)textio::close_stream(*in);
+}
+
+TEST_F(FaultTest, AScoreFileCreatedMeanwhileByAnotherRunIsOpenedAsItIs) {
+  std::string score = dir / "score";
+  // The other run creates the file between this run's attempt to open it and
+  // its attempt to create it.
+  faults.before_create = [&] { write_file(score, "\r\n10"); };
+  textio::Stream* out = textio::open_stream(score.c_str(), "a");
+  ASSERT_NE(out, nullptr);
+  textio::write_text(*out, "\n0");
+  EXPECT_TRUE(textio::close_stream(*out));
+  EXPECT_EQ(escaped(*read_file(score)), escaped("\r\n10\r\n0"));
+  EXPECT_EQ(faults.appending_opens, 2);
+  EXPECT_EQ(faults.creates, 1);
+}
+
+TEST_F(FaultTest, ANameThatNeitherOpensNorCanBeCreatedIsRefused) {
+  // A link to nowhere: opening finds no file, creating finds the name taken.
+  ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "score").c_str()), 0);
+  EXPECT_EQ(textio::open_stream((dir / "score").c_str(), "a"), nullptr);
+  EXPECT_EQ(faults.appending_opens, 2);
+  EXPECT_EQ(faults.creates, 1);
 }
 
 // Standard output on `fd`, written and then examined in a child process:

@@ -9,132 +9,159 @@
 #include <string>
 
 #include "support/files.h"
+#include "unit/faults.h"
 
 namespace {
 
+using dakro::TokenComparison;
+using dakro::TokenStart;
+using dakro_test::ctrl_z;
+using dakro_test::ScopedFaults;
 using dakro_test::ScopedTempDir;
-using dakro_test::write_file;
+using Outcome = TokenComparison::Outcome;
 
 class TokenTest : public ::testing::Test {
  protected:
-  textio::Stream& open(const std::string& name, const std::string& bytes) {
-    write_file(dir / name, bytes);
-    textio::Stream* stream = textio::open_stream((dir / name).c_str(), "r");
-    if (stream == nullptr) ADD_FAILURE() << "cannot open " << name;
-    return *stream;
+  textio::Stream* open(const std::string& name, const std::string& bytes) {
+    dakro_test::write_file(dir / name, bytes);
+    return textio::open_stream((dir / name).c_str(), "r");
   }
 
-  // The verdict on two answer files, read as the checker reads them.
-  bool equal(const std::string& expected, const std::string& tested) {
-    textio::Stream& fk = open("ok", expected);
-    textio::Stream& ft = open("out", tested);
-    dakro::TokenField k1;
-    dakro::read_token(fk, k1);
-    dakro::TestedToken t1(k1);
-    dakro::read_token(ft, t1);
-    textio::close_stream(fk);
-    textio::close_stream(ft);
-    return dakro::tokens_equal(k1, t1);
+  // The comparison of two answer files, read as the checker reads them.
+  Outcome compare(const std::string& expected, const std::string& tested) {
+    textio::Stream* fk = open("ok", expected);
+    textio::Stream* ft = open("out", tested);
+    if (fk == nullptr || ft == nullptr) {
+      ADD_FAILURE() << "cannot open the answer files";
+      return Outcome::expected_unreadable;
+    }
+    const TokenComparison tokens(*fk, *ft);
+    EXPECT_EQ(dakro::tokens_equal(tokens), tokens.outcome() == Outcome::equal);
+    (void)textio::close_stream(*fk);
+    (void)textio::close_stream(*ft);
+    return tokens.outcome();
   }
 
   ScopedTempDir dir;
 };
 
+// `length` bytes of a token made of the digits 0 to 9 over and over, so that
+// a byte that lands in the wrong place shows.
+std::string digits(std::size_t length) {
+  std::string token;
+  for (std::size_t i = 0; i < length; ++i) token += static_cast<char>('0' + i % 10);
+  return token;
+}
+
 TEST_F(TokenTest, Verdicts) {
   const std::string nul(1, '\0');
+  const Outcome equal = Outcome::equal, different = Outcome::different;
   struct Case {
     const char* name;
     std::string expected;
     std::string tested;
-    bool equal;
+    Outcome outcome;
   } cases[] = {
-      {"same token", "42", "42", true},
-      {"CR LF after, blanks before", "42\r\n", "   42", true},
-      {"every whitespace byte skipped", "\t\n\v\f\r 42", "42\t", true},
-      {"a trailing part makes it differ", "42", "42abc", false},
-      {"only the first token counts", "42", "42 43", true},
-      {"case matters", "abc", "ABC", false},
-      {"no numeric tolerance", "42", "042", false},
-      {"a CR inside is dropped before reading", "42", "4\r2", true},
-      {"a NUL ends the token", "ab", "ab" + nul + "cd", true},
-      {"a NUL first makes it empty", " " + nul + "x", nul + "y", true},
-      {"an empty token is not any token", nul, "42", false},
-      {"bytes after Ctrl-Z are not read", "42",
-       "42\x1a"
-       "7",
-       true},
-      {"Ctrl-Z first leaves no token", "42",
-       "\x1a"
-       "42",
-       false},
-      {"high bytes are token bytes", "\x80\xff", "\x80\xff\n", true},
+      {"same token", "42", "42", equal},
+      {"CR LF after, blanks before", "42\r\n", "   42", equal},
+      {"every whitespace byte skipped", "\t\n\v\f\r 42", "42\t", equal},
+      {"different whitespace ends both tokens", "42\n", "42 ", equal},
+      {"a trailing part makes it differ", "42", "42abc", different},
+      {"only the first token counts", "42", "42 43", equal},
+      {"case matters", "abc", "ABC", different},
+      {"no numeric tolerance", "42", "042", different},
+      {"a CR inside is dropped before reading", "42", "4\r2", equal},
+      {"a NUL ends the token", "ab", "ab" + nul + "cd", equal},
+      {"a NUL first makes it empty", " " + nul + "x", nul + "y", equal},
+      {"an empty token is not any token", nul, "42", different},
+      {"bytes after Ctrl-Z are not read", "42", "42" + ctrl_z + "7", equal},
+      {"Ctrl-Z first leaves no token", "42", ctrl_z + "42", different},
+      // The end stays the end in the blocks after the Ctrl-Z.
+      {"Ctrl-Z ends the token for good", std::string(510, 'x'),
+       std::string(510, 'x') + ctrl_z + std::string(600, 'x'), equal},
+      {"high bytes are token bytes", "\x80\xff", "\x80\xff\n", equal},
       {"a high byte is no whitespace",
        "\xa0"
        "42",
-       "42", false},
-      {"two files without a token", "",
-       " \r\n\x1a"
+       "42", different},
+      // Only the six whitespace bytes separate: other control bytes belong
+      // to the token.
+      {"SOH is a token byte", "42", "42\x01", different},
+      {"BS is a token byte", "42", "\b42", different},
+      {"SO is a token byte", "42", "42\x0e", different},
+      {"US is a token byte", "42",
+       "\x1f"
        "42",
-       true},
-      {"no expected token", " ", "42", false},
-      {"no tested token", "42", "\n\n", false},
-      {"tested token shorter", "4242", "42", false},
-      {"249 bytes, equal", std::string(249, 'x'), std::string(249, 'x'), true},
-      {"249 bytes, last differs", std::string(249, 'x'), std::string(248, 'x') + "y", false},
+       different},
+      {"DEL is a token byte", "42", "42\x7f", different},
+      {"a token of control bytes", "\x01\x1f\x7f", "\x01\x1f\x7f\n", equal},
+      {"two files without a token", "", " \r\n" + ctrl_z + "42", equal},
+      {"no expected token", " ", "42", different},
+      {"no tested token", "42", "\n\n", different},
+      {"no tested token against an empty one", nul, "", equal},
+      {"tested token shorter", "4242", "42", different},
+      {"249 bytes, equal", std::string(249, 'x'), std::string(249, 'x'), equal},
+      {"249 bytes, last differs", std::string(249, 'x'), std::string(248, 'x') + "y", different},
       {"300 bytes, only byte 300 differs", std::string(300, 'x'), std::string(299, 'x') + "y",
-       false},
-      // Tokens are taken a block of 512 bytes at a time: where a block ends
-      // must not matter.
+       different},
+      // Tokens are taken a block of 512 bytes at a time from each file: where
+      // a block ends, in either file, must not matter.
       {"token fills the first block exactly", std::string(512, 'x'), std::string(512, 'x') + " y",
-       true},
+       equal},
       {"tested token goes on into the next block", std::string(512, 'x'), std::string(513, 'x'),
-       false},
+       different},
+      {"expected token goes on into the next block", std::string(513, 'x'), std::string(512, 'x'),
+       different},
       {"a NUL opens the next block", std::string(512, 'x'), std::string(512, 'x') + nul + "x",
-       true},
+       equal},
       {"first byte of the next block differs", std::string(600, 'x'),
-       std::string(512, 'x') + "y" + std::string(87, 'x'), false},
+       std::string(512, 'x') + "y" + std::string(87, 'x'), different},
       {"token starts in the next block", std::string(511, ' ') + "42",
-       std::string(600, '\n') + "42", true},
-      {"100000 bytes, equal", std::string(100000, 'x') + "\n", std::string(100000, 'x'), true},
-      {"100000 bytes, one longer", std::string(100000, 'x'), std::string(100001, 'x'), false},
+       std::string(600, '\n') + "42", equal},
+      {"long tokens starting late in different places", std::string(500, ' ') + digits(1500),
+       std::string(7, '\n') + digits(1500) + "\n", equal},
+      {"long tokens starting late, a byte lost", std::string(500, ' ') + digits(1500),
+       std::string(300, '\t') + digits(5) + digits(1500).substr(6) + "5", different},
+      {"long tokens starting late, last byte differs", std::string(1, '\n') + digits(2000),
+       std::string(1020, ' ') + digits(1999) + "x", different},
+      {"long token after CRs that shift the blocks", std::string(700, '\r') + digits(1200),
+       std::string(1, ' ') + digits(1200), equal},
+      {"100000 bytes, equal", std::string(100000, 'x') + "\n", std::string(100000, 'x'), equal},
+      {"100000 bytes, one longer", std::string(100000, 'x'), std::string(100001, 'x'), different},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(equal(c.expected, c.tested), c.equal);
+    EXPECT_EQ(compare(c.expected, c.tested), c.outcome);
   }
 }
 
-TEST_F(TokenTest, ReportsWhetherATokenWasFound) {
+TEST_F(TokenTest, FindTokenStopsOnTheFirstTokenByte) {
   struct Case {
     const char* name;
     std::string file;
-    int report;
+    TokenStart start;
+    int first;
   } cases[] = {
-      {"a token", " 42 ", dakro::token_stored},
-      {"an empty token after a NUL", std::string(1, '\0'), dakro::token_stored},
-      {"only whitespace", " \r\n", textio::end_of_input},
-      {"empty file", "", textio::end_of_input},
+      {"a token", " \r\n42 ", TokenStart::found, '4'},
+      {"an empty token after a NUL", std::string("\t\0x", 3), TokenStart::found, '\0'},
+      {"a token in a later block", std::string(1000, ' ') + "7", TokenStart::found, '7'},
+      {"only whitespace", " \r\n", TokenStart::none, textio::end_of_input},
+      {"empty file", "", TokenStart::none, textio::end_of_input},
+      {"Ctrl-Z before the token", "  " + ctrl_z + "42", TokenStart::none, textio::end_of_input},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    textio::Stream& in = open("in", c.file);
-    dakro::TokenField field;
-    EXPECT_EQ(dakro::read_token(in, field), c.report);
-    textio::close_stream(in);
+    textio::Stream* in = open("in", c.file);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(dakro::find_token(*in), c.start);
+    EXPECT_EQ(textio::read_byte(*in), c.first);
+    (void)textio::close_stream(*in);
   }
 }
 
-TEST_F(TokenTest, TheByteThatEndsATokenIsGivenBack) {
-  textio::Stream& in = open("in", "  42\t7");
-  dakro::TokenField field;
-  dakro::read_token(in, field);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data()), field.size()), "42");
-  EXPECT_EQ(textio::read_byte(in), '\t');
-  textio::close_stream(in);
-}
-
-TEST_F(TokenTest, ReadingTheTestedTokenStopsOnceABlockSettlesTheDifference) {
-  textio::Stream& fk = open("ok", "4242");
+TEST_F(TokenTest, ReadingStopsOnceABlockSettlesTheDifference) {
+  textio::Stream* fk = open("ok", "4242");
+  ASSERT_NE(fk, nullptr);
   // A writer that stays open: the test hangs if the checker asks for more
   // than the first block, which already shows the tokens differ.
   std::string fifo = dir / "out";
@@ -144,14 +171,45 @@ TEST_F(TokenTest, ReadingTheTestedTokenStopsOnceABlockSettlesTheDifference) {
   ASSERT_EQ(write(writer, "4242X", 5), 5);
   textio::Stream* ft = textio::open_stream(fifo.c_str(), "r");
   ASSERT_NE(ft, nullptr);
-  dakro::TokenField k1;
-  dakro::read_token(fk, k1);
-  dakro::TestedToken t1(k1);
-  EXPECT_EQ(dakro::read_token(*ft, t1), dakro::token_stored);
-  EXPECT_FALSE(dakro::tokens_equal(k1, t1));
-  textio::close_stream(fk);
-  textio::close_stream(*ft);
+  EXPECT_EQ(TokenComparison(*fk, *ft).outcome(), Outcome::different);
+  (void)textio::close_stream(*fk);
+  (void)textio::close_stream(*ft);
   close(writer);
+}
+
+TEST_F(TokenTest, AFileThatCannotBeReadUpToTheVerdictIsUnreadable) {
+  const std::string long_token(700, 'x');
+  struct Case {
+    const char* name;
+    std::string expected, tested;
+    int working_reads;
+    Outcome outcome;
+  } cases[] = {
+      {"the expected file at once", "42", "42", 0, Outcome::expected_unreadable},
+      {"the tested file at once", "42", "42", 1, Outcome::tested_unreadable},
+      {"the expected file in its second block", long_token, long_token, 2,
+       Outcome::expected_unreadable},
+      {"the tested file in its second block", long_token, long_token, 3,
+       Outcome::tested_unreadable},
+      // The first blocks settle it: nothing later is asked for.
+      {"a failure after the verdict does not count", long_token, "y" + long_token, 2,
+       Outcome::different},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    textio::Stream* fk = open("ok", c.expected);
+    textio::Stream* ft = open("out", c.tested);
+    ASSERT_TRUE(fk != nullptr && ft != nullptr);
+    {
+      ScopedFaults faults;
+      faults.reads.working = c.working_reads;
+      const TokenComparison tokens(*fk, *ft);
+      EXPECT_EQ(tokens.outcome(), c.outcome);
+      EXPECT_FALSE(dakro::tokens_equal(tokens));
+    }
+    (void)textio::close_stream(*fk);
+    (void)textio::close_stream(*ft);
+  }
 }
 
 }  // namespace

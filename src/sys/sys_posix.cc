@@ -1,0 +1,171 @@
+// The operating system on POSIX through its C library: file descriptors,
+// posix_spawn and termios.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "sys/sys.h"
+
+// POSIX leaves declaring it to the program; glibc also declares it.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
+
+namespace sys {
+
+namespace {
+
+int fd_of(Handle handle) { return static_cast<int>(handle); }
+
+Result failure() {
+  switch (errno) {
+    case EINTR:
+      return Result::interrupted;
+    case ENOENT:
+      return Result::missing;
+    case EEXIST:
+      return Result::exists;
+    default:
+      return Result::failed;
+  }
+}
+
+Result opened(int fd, Handle& handle) {
+  if (fd == -1) return failure();
+  handle = fd;
+  return Result::done;
+}
+
+constexpr int append_flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+
+Result open_for_reading(const char* name, Handle& handle) {
+  return opened(open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC), handle);
+}
+
+Result open_for_appending(const char* name, Handle& handle) {
+  return opened(open(name, append_flags), handle);
+}
+
+Result create_for_appending(const char* name, Handle& handle) {
+  return opened(open(name, append_flags | O_CREAT | O_EXCL, 0666), handle);
+}
+
+Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count) {
+  ssize_t got = ::read(fd_of(handle), bytes, size);
+  if (got < 0) return failure();
+  count = static_cast<std::size_t>(got);
+  return Result::done;
+}
+
+Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
+  ssize_t went = ::write(fd_of(handle), bytes, size);
+  if (went < 0) return failure();
+  count = static_cast<std::size_t>(went);
+  return Result::done;
+}
+
+bool file_status(Handle handle, struct stat& info) { return fstat(fd_of(handle), &info) == 0; }
+
+}  // namespace
+
+const Calls system_calls = {open_for_reading, open_for_appending, create_for_appending, read,
+                            write};
+Calls calls = system_calls;
+
+bool prepare_standard_handles() {
+  bool output_usable = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower numbers are open by now, so the null device lands on `fd`.
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd == -1) {
+      if (fd == STDOUT_FILENO) output_usable = false;
+      continue;
+    }
+    if (null_fd != fd) {
+      (void)dup2(null_fd, fd);
+      (void)::close(null_fd);
+    }
+  }
+  // A closed pipe on standard output must cost the messages, not the score.
+  (void)signal(SIGPIPE, SIG_IGN);
+  return output_usable;
+}
+
+Handle standard_output_handle() { return STDOUT_FILENO; }
+
+bool is_character_device(Handle handle) {
+  struct stat info {};
+  return file_status(handle, info) && S_ISCHR(info.st_mode);
+}
+
+bool is_directory(Handle handle) {
+  struct stat info {};
+  return file_status(handle, info) && S_ISDIR(info.st_mode);
+}
+
+bool grants_write_access(Handle handle) {
+  struct stat info {};
+  return file_status(handle, info) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+void take_back(Handle handle, std::size_t count) {
+  // Appended bytes end where this handle now stands; when that is still the
+  // end of the file, nothing came after them.
+  off_t at = lseek(fd_of(handle), 0, SEEK_CUR);
+  struct stat info {};
+  if (at == -1 || !file_status(handle, info) || !S_ISREG(info.st_mode) || info.st_size != at ||
+      static_cast<std::size_t>(at) < count)
+    return;
+  (void)ftruncate(fd_of(handle), at - static_cast<off_t>(count));
+}
+
+void close(Handle handle) { (void)::close(fd_of(handle)); }
+
+const char* environment_variable(const char* name) { return std::getenv(name); }
+
+void run_and_wait(const char* program, const char* const* args) {
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return;
+  // The child gets the default SIGPIPE back that the checker itself ignores.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  (void)posix_spawnattr_setsigdefault(&attributes, &defaults);
+  (void)posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child;
+  // posix_spawn takes non-const strings for historical reasons only.
+  int failed =
+      posix_spawn(&child, program, nullptr, &attributes, const_cast<char* const*>(args), environ);
+  (void)posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return;
+  int status;
+  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  }
+}
+
+bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+void wait_for_key() {
+  struct termios saved {};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  // Ctrl-C counts as a key too, so the terminal is always given back as it was.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  unsigned char key;
+  while (::read(STDIN_FILENO, &key, 1) == -1 && errno == EINTR) {
+  }
+  (void)tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+[[noreturn]] void end_process(int status) { _exit(status); }
+
+}  // namespace sys
