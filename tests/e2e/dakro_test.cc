@@ -105,6 +105,31 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
   EXPECT_EQ(outcome.console, no_score_text);
 }
 
+TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
+  // The link neither opens nor lets a file be created under its name; the run
+  // must give up, not try for ever.
+  for (const char* target : {"missing.txt", "missing-folder/punctaj.txt"}) {
+    SCOPED_TRACE(target);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    ASSERT_EQ(symlink(target, (dir / "punctaj.txt").c_str()), 0);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.ok"}}),
+              (Outcome{253, no_score_text, std::nullopt}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
+  }
+}
+
+TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
+  if (testing_windows_program()) GTEST_SKIP() << "needs a file of the native system";
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  // Reading this file at its start fails.
+  const std::string unreadable = "/proc/self/mem";
+  EXPECT_EQ(run_dakro(dir, {.args = {unreadable, "a.ok"}}), (Outcome{252, no_expected_text, ""}));
+  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", unreadable}}),
+            (Outcome{255, no_tested_text, "\r\n0"}));
+}
+
 TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");

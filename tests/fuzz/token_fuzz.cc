@@ -1,6 +1,6 @@
 // Feeds arbitrary pairs of answer files through the real text-mode streams
-// and token code, and checks the tokens and the verdict against a small model
-// of the rule written here on its own terms.
+// and token code, and checks whether each holds a token and the verdict
+// against a small model of the rule written here on its own terms.
 //
 // An input is two little-endian bytes giving the length of the expected file,
 // the expected file, then the tested file (the rest).
@@ -73,26 +73,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected_file.hold(expected);
   tested_file.hold(tested);
 
+  // Whether each file holds a token, asked of streams of its own.
   textio::Stream* fk = textio::open_stream(expected_file.path, "r");
   textio::Stream* ft = textio::open_stream(tested_file.path, "r");
   if (fk == nullptr || ft == nullptr) disagree("an answer file cannot be opened");
-  dakro::TokenField k1;
-  int expected_report = dakro::read_token(*fk, k1);
-  dakro::TestedToken t1(k1);
-  int tested_report = dakro::read_token(*ft, t1);
-  bool equal = dakro::tokens_equal(k1, t1);
-  textio::close_stream(*fk);
-  textio::close_stream(*ft);
+  dakro::TokenStart expected_start = dakro::find_token(*fk);
+  dakro::TokenStart tested_start = dakro::find_token(*ft);
+  (void)textio::close_stream(*fk);
+  (void)textio::close_stream(*ft);
+
+  // The verdict, read as the checker reads it.
+  fk = textio::open_stream(expected_file.path, "r");
+  ft = textio::open_stream(tested_file.path, "r");
+  if (fk == nullptr || ft == nullptr) disagree("an answer file cannot be opened");
+  const dakro::TokenComparison tokens(*fk, *ft);
+  (void)textio::close_stream(*fk);
+  (void)textio::close_stream(*ft);
 
   std::string expected_token, tested_token;
   bool expected_found = model_token(expected, expected_token);
   bool tested_found = model_token(tested, tested_token);
-  if ((expected_report == dakro::token_stored) != expected_found)
+  if ((expected_start == dakro::TokenStart::found) != expected_found)
     disagree("whether the expected file holds a token");
-  if ((tested_report == dakro::token_stored) != tested_found)
+  if ((tested_start == dakro::TokenStart::found) != tested_found)
     disagree("whether the tested file holds a token");
-  if (std::string_view(reinterpret_cast<const char*>(k1.data()), k1.size()) != expected_token)
-    disagree("the expected token");
-  if (equal != (expected_token == tested_token)) disagree("the verdict");
+  using Outcome = dakro::TokenComparison::Outcome;
+  if (tokens.outcome() != Outcome::equal && tokens.outcome() != Outcome::different)
+    disagree("whether the files could be read");
+  if (dakro::tokens_equal(tokens) != (expected_token == tested_token)) disagree("the verdict");
   return 0;
 }
