@@ -177,26 +177,34 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   }
 }
 
+// The verdict path and the tested-file-missing path, each in a fresh
+// directory, with standard output as `console`.
+void expect_record_and_status_without_console(Console console) {
+  struct Case {
+    const char* tested;
+    Outcome outcome;
+  } cases[] = {
+      {"a.ok", {0, "", "\r\n10"}},
+      {"none", {255, "", "\r\n0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tested);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .console = console}), c.outcome);
+  }
+}
+
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
-  ScopedTempDir dir;
-  write_file(dir / "a.ok", "42");
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}, .console = Console::broken_pipe}),
-            (Outcome{0, "", "\r\n10"}));
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "none"}, .console = Console::broken_pipe}),
-            (Outcome{255, "", "\r\n10\r\n0"}));
+  expect_record_and_status_without_console(Console::broken_pipe);
 }
 
 TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
   // Wine takes descriptors 0 and 1 for itself when they are closed at its
   // start and then loses the exit status, so this needs the native program.
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
-  ScopedTempDir dir;
-  write_file(dir / "a.ok", "42");
   // With standard output closed, the score file must not take its place.
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}, .console = Console::closed}),
-            (Outcome{0, "", "\r\n10"}));
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "none"}, .console = Console::closed}),
-            (Outcome{255, "", "\r\n10\r\n0"}));
+  expect_record_and_status_without_console(Console::closed);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "e2e/run_dakro.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +98,12 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
 
 Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
   Outcome outcome;
+  // A run that never started has nothing to wait for: waiting for any child
+  // instead would take another run's status.
+  if (started.pid <= 0) {
+    ADD_FAILURE() << "the checker could not be started";
+    return outcome;
+  }
   int status = 0;
   while (waitpid(started.pid, &status, 0) == -1 && errno == EINTR) {
   }
