@@ -53,7 +53,7 @@ TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
   ASSERT_EQ(statvfs(dir.path().c_str(), &disk), 0);
   if (disk.f_bavail * disk.f_frsize < 4 * size) GTEST_SKIP() << "less than 4 GiB of free disk";
   write_file(dir / "a.ok", "42");
-  write_long_file(dir / "a.out", "42", 'x', size);
+  ASSERT_NO_FATAL_FAILURE(write_long_file(dir / "a.out", "42", 'x', size));
   EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
 }
 
@@ -101,9 +101,9 @@ TEST(HostileTest, DevicesThatNeverEnd) {
   EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"), (Outcome{0, different_text, "\r\n0"}));
 }
 
-TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
-  // Wine starts slowly and in series; a smaller crowd still overlaps there.
-  const int runs = testing_windows_program() ? 20 : 200;
+// Starts `runs` runs at once in a fresh directory without a score file, so
+// that they also race to create it, and checks every record.
+void run_a_crowd(int runs) {
   ScopedTempDir dir, consoles;
   write_file(dir / "a.ok", "42");
   write_file(dir / "right", "42");
@@ -145,6 +145,18 @@ TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
   }
   EXPECT_EQ(full, runs / 2);
   EXPECT_EQ(none, runs / 2);
+}
+
+TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
+  // Wine starts slowly and in series; a smaller crowd still overlaps there.
+  // The race to create the score file is lost rarely, so it is run often.
+  const int runs = testing_windows_program() ? 20 : 200;
+  const int crowds = testing_windows_program() ? 2 : 10;
+  for (int crowd = 0; crowd < crowds; ++crowd) {
+    SCOPED_TRACE("crowd " + std::to_string(crowd));
+    run_a_crowd(runs);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace
