@@ -175,30 +175,35 @@ class FaultTest : public TextioTest {
   ScopedFaults faults;
 };
 
-TEST_F(FaultTest, InterruptedAndShortWritesAreFinished) {
-  write_file(dir / "score", "\r\n0");
-  textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
-  ASSERT_NE(out, nullptr);
-  faults.writes.interrupted = 3;
-  faults.writes.most = 1;
-  textio::write_text(*out, "\n10");
-  EXPECT_TRUE(textio::close_stream(*out));
-  EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n0\r\n10"));
-  // Three interrupted calls, then one byte at a time.
-  EXPECT_EQ(faults.writes.calls, 3 + 4);
-}
-
-TEST_F(FaultTest, AFailedWriteTakesBackThePartOfTheRecordThatWent) {
-  write_file(dir / "score", "\r\n0");
-  textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
-  ASSERT_NE(out, nullptr);
-  // CR LF goes, then the file may not grow: CR LF 1 would read as a score of 1.
-  faults.writes.most = 2;
-  faults.writes.working = 1;
-  textio::write_text(*out, "\n10");
-  EXPECT_FALSE(textio::flush_stream(*out));
-  EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n0"));
-  (void)textio::close_stream(*out);
+TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    dakro_test::CallPlan writes;
+    bool written;
+    std::string file;
+    int calls;
+  } cases[] = {
+      // Three interrupted calls, then one byte at a time.
+      {"interrupted and short writes are finished",
+       {.interrupted = 3, .most = 1},
+       true,
+       "\r\n0\r\n10",
+       3 + 4},
+      // CR LF goes, then the file may not grow: CR LF 1 would read as a score of 1.
+      {"the part that went is taken back", {.most = 2, .working = 1}, false, "\r\n0", 2},
+      {"a write that fails at once leaves the file alone", {.failing = 1}, false, "\r\n0", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "score", "\r\n0");
+    textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
+    ASSERT_NE(out, nullptr);
+    faults.writes = c.writes;
+    textio::write_text(*out, "\n10");
+    EXPECT_EQ(textio::close_stream(*out), c.written);
+    EXPECT_EQ(escaped(*read_file(dir / "score")), escaped(c.file));
+    EXPECT_EQ(faults.writes.calls, c.calls);
+  }
 }
 
 TEST_F(FaultTest, InterruptedReadsAreMadeAgain) {
