@@ -1,0 +1,35 @@
+// What the DOS start-up leaves for the system file: the program segment
+// prefix and a way to read the memory outside the program's segment.
+#pragma once
+
+#include <cstdint>
+
+namespace sys {
+
+/// The program segment prefix that DOS puts in front of the program; the
+/// program's one segment starts with it, so it lies at offset 0.
+struct ProgramSegmentPrefix {
+  unsigned char before_environment[0x2C];
+  /// The segment of the environment: NAME=value strings, each ending with a
+  /// NUL, then an empty one, a word and the program's path.
+  std::uint16_t environment;
+  unsigned char before_tail[0x80 - 0x2E];
+  unsigned char tail_length;
+  /// The command tail: what followed the program's name, ending with a CR.
+  char tail[127];
+};
+
+}  // namespace sys
+
+extern "C" sys::ProgramSegmentPrefix dakro_psp;
+
+namespace sys {
+
+/// The byte at `segment`:`offset`, anywhere in the first megabyte.
+inline unsigned char far_byte(std::uint16_t segment, std::uint16_t offset) {
+  unsigned char byte;
+  asm("movw %w1, %%fs\n\tmovb %%fs:(%w2), %0" : "=q"(byte) : "r"(segment), "b"(offset));
+  return byte;
+}
+
+}  // namespace sys
