@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "e2e/run_dakro.h"
@@ -75,6 +76,12 @@ TEST(DakroTest, Runs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::string> names = c.args;
+    for (const auto& [name, bytes] : c.files) names.push_back(name);
+    if (std::string reason = why_names_cannot_exist(names); !reason.empty()) {
+      std::cout << "not run on this system: " << c.name << ": " << reason << "\n";
+      continue;
+    }
     EXPECT_EQ(run_dakro(c.args, c.files), c.outcome);
   }
 }
@@ -106,6 +113,7 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
 }
 
 TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/full to stand for a full disk";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
@@ -153,6 +161,7 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
 }
 
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pipes";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}, .console = Console::broken_pipe}),
@@ -165,6 +174,7 @@ TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
   // Wine takes descriptors 0 and 1 for itself when they are closed at its
   // start and then loses the exit status, so this needs the native program.
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
+  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   // With standard output closed, the score file must not take its place.
