@@ -38,3 +38,8 @@ add_dependencies(dakro_dos_e2e_tests dakro_dos)
 gtest_discover_tests(dakro_dos_e2e_tests
   TEST_PREFIX dos.
   PROPERTIES TIMEOUT 300)
+
+add_test(NAME dos.package.zip
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/dos_zip_test.sh ${dos_dir} ${DAKRO_DOSBOX}
+                 ${DAKRO_TIMEOUT})
+set_tests_properties(dos.package.zip PROPERTIES TIMEOUT 120)
