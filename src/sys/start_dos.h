@@ -2,6 +2,7 @@
 // prefix and a way to read the memory outside the program's segment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace sys {
@@ -13,11 +14,17 @@ struct ProgramSegmentPrefix {
   /// The segment of the environment: NAME=value strings, each ending with a
   /// NUL, then an empty one, a word and the program's path.
   std::uint16_t environment;
-  unsigned char before_tail[0x80 - 0x2E];
+  unsigned char before_file_control_blocks[0x5C - 0x2E];
+  /// The two file control blocks that DOS filled from the command tail.
+  unsigned char first_file_control_block[0x10];
+  unsigned char second_file_control_block[0x14];
   unsigned char tail_length;
   /// The command tail: what followed the program's name, ending with a CR.
   char tail[127];
 };
+static_assert(offsetof(ProgramSegmentPrefix, environment) == 0x2C &&
+              offsetof(ProgramSegmentPrefix, tail_length) == 0x80 &&
+              sizeof(ProgramSegmentPrefix) == 0x100);
 
 }  // namespace sys
 

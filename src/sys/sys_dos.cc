@@ -193,7 +193,9 @@ const char* environment_variable(const char* name) {
   std::uint16_t at = 0;
   while (far_byte(segment, at) != 0) {
     std::uint16_t i = 0;
-    while (name[i] != '\0' && far_byte(segment, static_cast<std::uint16_t>(at + i)) == name[i]) ++i;
+    while (name[i] != '\0' && far_byte(segment, static_cast<std::uint16_t>(at + i)) ==
+                                  static_cast<unsigned char>(name[i]))
+      ++i;
     bool found = name[i] == '\0' && far_byte(segment, static_cast<std::uint16_t>(at + i)) == '=';
     at = static_cast<std::uint16_t>(at + i);
     if (found) {
@@ -258,8 +260,8 @@ void run_and_wait(const char* program, const char* const* args) {
 
   std::uint16_t segment = program_segment();
   ExecParameters parameters{0,       offset_of(tail),
-                            segment, offset_of(dakro_psp.before_environment + 0x5C),
-                            segment, offset_of(dakro_psp.before_environment + 0x6C),
+                            segment, offset_of(dakro_psp.first_file_control_block),
+                            segment, offset_of(dakro_psp.second_file_control_block),
                             segment};
   // EBP cannot be named as clobbered, so it is saved on the stack with the
   // stack itself saved through CS.
