@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "e2e/run_dakro.h"
@@ -75,6 +76,12 @@ TEST(DakroTest, Runs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::string> names = c.args;
+    for (const auto& [name, bytes] : c.files) names.push_back(name);
+    if (std::string reason = why_names_cannot_exist(names); !reason.empty()) {
+      std::cout << "not run on this system: " << c.name << ": " << reason << "\n";
+      continue;
+    }
     EXPECT_EQ(run_dakro(c.args, c.files), c.outcome);
   }
 }
@@ -106,6 +113,7 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
 }
 
 TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no symbolic links";
   // The link neither opens nor lets a file be created under its name; the run
   // must give up, not try for ever.
   for (const char* target : {"missing.txt", "missing-folder/punctaj.txt"}) {
@@ -120,7 +128,8 @@ TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
 }
 
 TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
-  if (testing_windows_program()) GTEST_SKIP() << "needs a file of the native system";
+  if (testing_windows_program() || testing_dos_program())
+    GTEST_SKIP() << "needs a file of the native system";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   // Reading this file at its start fails.
@@ -131,6 +140,7 @@ TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
 }
 
 TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/full to stand for a full disk";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
@@ -196,6 +206,7 @@ void expect_record_and_status_without_console(Console console) {
 }
 
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pipes";
   expect_record_and_status_without_console(Console::broken_pipe);
 }
 
@@ -203,6 +214,7 @@ TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
   // Wine takes descriptors 0 and 1 for itself when they are closed at its
   // start and then loses the exit status, so this needs the native program.
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
+  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   // With standard output closed, the score file must not take its place.
   expect_record_and_status_without_console(Console::closed);
 }
