@@ -8,7 +8,7 @@ find_file(DAKRO_STUBS_32 gnu/stubs-32.h PATHS /usr/include/x86_64-linux-gnu /usr
 set(packages "dosbox g++-multilib")
 
 if(NOT DAKRO_DOSBOX OR NOT DAKRO_TIMEOUT OR NOT DAKRO_STUBS_32)
-  add_test(NAME dos.e2e COMMAND ${CMAKE_COMMAND} -E echo
+  add_test(NAME dos.e2e COMMAND ${label_skip} ${CMAKE_COMMAND} -E echo
            "skipped: the DOS tests need the Debian packages ${packages}")
   set_tests_properties(dos.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
   return()
@@ -37,9 +37,9 @@ target_link_libraries(dakro_dos_e2e_tests PRIVATE dakro_test_support dakro_warni
 add_dependencies(dakro_dos_e2e_tests dakro_dos)
 gtest_discover_tests(dakro_dos_e2e_tests
   TEST_PREFIX dos.
-  PROPERTIES TIMEOUT 300)
+  PROPERTIES TIMEOUT 300 ${one_core})
 
 add_test(NAME dos.package.zip
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/dos_zip_test.sh ${dos_dir} ${DAKRO_DOSBOX}
+         COMMAND ${label_skip} sh ${CMAKE_CURRENT_SOURCE_DIR}/package/dos_zip_test.sh ${dos_dir} ${DAKRO_DOSBOX}
                  ${DAKRO_TIMEOUT})
 set_tests_properties(dos.package.zip PROPERTIES TIMEOUT 120)

@@ -124,7 +124,7 @@ void run_a_crowd(int runs) {
   close(gate[0]);
   close(gate[1]);
   for (int i = 0; i < runs; ++i) {
-    Outcome outcome = finish_dakro(dir, started[i]);
+    Outcome outcome = finish_dakro(dir, started[static_cast<std::size_t>(i)]);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.console, i % 2 == 0 ? equal_text : different_text);
   }

@@ -7,12 +7,14 @@ build=$1 dosbox=$2 timeout=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cpack -G ZIP -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null
+"$CPACK" -G ZIP -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null
 mkdir "$work/run"
-(cd "$work/run" && cmake -E tar xf "$work"/out/dakro-*-dos.zip)
-[ "$(ls "$work/run" | tr '\n' ' ')" = "DAKRO.EXE DAKRO.TXT " ]
-# Every line of the text ends with CR LF.
-[ "$(tr -cd '\n' < "$work/run/DAKRO.TXT" | wc -c)" -eq "$(grep -c "$(printf '\r')\$" "$work/run/DAKRO.TXT")" ]
+(cd "$work/run" && "$CMAKE" -E tar xf "$work"/out/dakro-*-dos.zip)
+[ "$(ls "$work/run" | tr '\n' ' ')" = "DAKRO.EXE DAKRO.TXT LICENSE.TXT " ]
+# Every line of the texts ends with CR LF.
+for text in "$work/run/DAKRO.TXT" "$work/run/LICENSE.TXT"; do
+  awk '!/\r$/ { exit 1 }' "$text" || { echo "a line of $text does not end with CR LF"; exit 1; }
+done
 [ "$(head -c 2 "$work/run/DAKRO.EXE")" = MZ ]
 
 cd "$work/run"

@@ -1,18 +1,24 @@
 #!/bin/sh
-# Makes the Windows .zip of the build tree $1, checks that the program needs
-# no DLL beyond the system's own (objdump $4), unpacks it and runs the unpacked
-# dakro.exe once under Wine ($2) in the prefix $3.
+# Makes the Windows .zip of the build tree $1, checks that it unpacks into one
+# folder with the program and its texts in CR LF lines, that the program needs
+# no DLL beyond the system's own (objdump $4), and runs the unpacked dakro.exe
+# once under Wine ($2) in the prefix $3.
 set -eu
 build=$1 wine=$2 prefix=$3 objdump=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cpack -G ZIP -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null
+"$CPACK" -G ZIP -B "$work/out" --config "$build/CPackConfig.cmake" >/dev/null
 mkdir "$work/unpacked"
-(cd "$work/unpacked" && cmake -E tar xf "$work"/out/dakro-*-windows-x86_64.zip)
+(cd "$work/unpacked" && "$CMAKE" -E tar xf "$work"/out/dakro-*-windows-x86_64.zip)
+[ "$(ls "$work/unpacked" | wc -l)" -eq 1 ]
 folder=$(ls -d "$work"/unpacked/dakro-*)
-[ -f "$folder/dakro.exe" ] && [ -f "$folder/dakro.txt" ]
-[ "$(ls "$folder" | wc -l)" -eq 2 ]
+[ -f "$folder/dakro.exe" ] && [ -f "$folder/dakro.txt" ] && [ -f "$folder/LICENSE.txt" ]
+[ "$(ls "$folder" | wc -l)" -eq 3 ]
+for text in "$folder/dakro.txt" "$folder/LICENSE.txt"; do
+  awk '!/\r$/ { exit 1 }' "$text" || { echo "a line of $text does not end with CR LF"; exit 1; }
+done
+grep -q 'the dakro developers' "$folder/LICENSE.txt"
 dlls=$("$objdump" -p "$folder/dakro.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "needs the DLLs: $dlls"; exit 1; }
 

@@ -40,7 +40,8 @@ std::optional<std::string> read_file(const std::string& path) {
 std::string escaped(const std::string& bytes) {
   std::ostringstream out;
   out << '"';
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    auto c = static_cast<unsigned char>(byte);
     if (c == '\\' || c == '"') {
       out << '\\' << c;
     } else if (c >= 0x20 && c < 0x7F) {

@@ -8,7 +8,7 @@ find_program(DAKRO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
 set(packages "g++-mingw-w64-x86-64-posix wine wine64")
 
 if(NOT DAKRO_MINGW_CXX OR NOT DAKRO_MINGW_OBJDUMP OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT)
-  add_test(NAME wine.e2e COMMAND ${CMAKE_COMMAND} -E echo
+  add_test(NAME wine.e2e COMMAND ${label_skip} ${CMAKE_COMMAND} -E echo
            "skipped: the Windows tests need the Debian packages ${packages}")
   set_tests_properties(wine.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
   return()
@@ -48,7 +48,7 @@ target_link_libraries(dakro_wine_e2e_tests PRIVATE dakro_test_support dakro_warn
 add_dependencies(dakro_wine_e2e_tests dakro_windows)
 gtest_discover_tests(dakro_wine_e2e_tests
   TEST_PREFIX wine.
-  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120 ${one_core})
 
 add_test(NAME wine.package.zip
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${windows_dir} ${DAKRO_WINE}
