@@ -92,8 +92,10 @@ bool prepare_standard_handles() {
       (void)::close(null_fd);
     }
   }
-  // A closed pipe on standard output must cost the messages, not the score.
+  // A closed pipe on standard output must cost the messages, not the score,
+  // and a file-size limit is an error to report, like a full disk, not a kill.
   (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
   return output_usable;
 }
 
@@ -132,10 +134,11 @@ const char* environment_variable(const char* name) { return std::getenv(name); }
 void run_and_wait(const char* program, const char* const* args) {
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return;
-  // The child gets the default SIGPIPE back that the checker itself ignores.
+  // The child gets the defaults back of the signals the checker ignores.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   (void)posix_spawnattr_setsigdefault(&attributes, &defaults);
   (void)posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child;

@@ -142,6 +142,46 @@ TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
   EXPECT_EQ(missing.console, no_tested_text + no_score_text);
 }
 
+// The file-size limit of a shell (ulimit -f 1) as the checker meets it.
+constexpr unsigned long file_size_limit = 1024;
+
+TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
+  if (testing_windows_program()) GTEST_SKIP() << "needs a file-size limit of the native system";
+  struct Case {
+    const char* name;
+    std::size_t score_size;
+    std::string tested;
+    std::string console;
+  } cases[] = {
+      // Three bytes of "\r\n10" fit, and would read as a score of 1.
+      {"a record that only partly fits", file_size_limit - 3, "a.ok", equal_text},
+      {"no room at all", file_size_limit, "a.ok", equal_text},
+      {"the record of a missing tested file", file_size_limit - 2, "none", no_tested_text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    const std::string old_score(c.score_size, '.');
+    write_file(dir / "punctaj.txt", old_score);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .file_size_limit = file_size_limit}),
+              (Outcome{253, c.console + no_score_text, old_score}));
+  }
+}
+
+TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
+  if (testing_windows_program()) GTEST_SKIP() << "needs a file-size limit of the native system";
+  ScopedTempDir dir, outside;
+  write_file(dir / "a.ok", "42");
+  const std::string console_path = outside / "console";
+  const std::string old_console(file_size_limit, '.');
+  write_file(console_path, old_console);
+  Invocation run{
+      .args = {"a.ok", "a.ok"}, .console = Console::appended, .file_size_limit = file_size_limit};
+  EXPECT_EQ(finish_dakro(dir, start_dakro(dir, run, console_path)),
+            (Outcome{0, old_console, "\r\n10"}));
+}
+
 TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");

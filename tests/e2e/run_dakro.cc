@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 namespace dakro_test {
@@ -77,6 +78,9 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
       case Console::file:
         dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         break;
+      case Console::appended:
+        dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), STDOUT_FILENO);
+        break;
       case Console::closed:
         close(STDIN_FILENO);
         close(STDOUT_FILENO);
@@ -88,6 +92,11 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
     if (run.memory_limit != 0) {
       rlimit limit{run.memory_limit, run.memory_limit};
       setrlimit(RLIMIT_AS, &limit);
+    }
+    if (run.file_size_limit != 0) {
+      rlimit limit{run.file_size_limit, run.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_DFL);
     }
     execve(argv_list[0], argv_list.data(), env_list.data());
     _exit(127);

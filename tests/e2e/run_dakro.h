@@ -52,6 +52,7 @@ void PrintTo(const Outcome& outcome, std::ostream* out);
 /// Where the checker's standard output goes.
 enum class Console {
   file,         // a file, so the stream is buffered; its bytes are collected
+  appended,     // the same file appended to, keeping what it held before the run
   closed,       // standard input and output are closed descriptors
   broken_pipe,  // a pipe whose reader is gone
 };
@@ -64,6 +65,9 @@ struct Invocation {
   Console console = Console::file;
   /// A bound on the checker's address space in bytes, or 0 for none.
   unsigned long memory_limit = 0;
+  /// A bound on the size of any file the checker writes in bytes, or 0 for
+  /// none; the signal for going past it has its default action, as in a shell.
+  unsigned long file_size_limit = 0;
   /// A descriptor from which the child reads one byte before it starts the
   /// checker, so that many runs can be let go at once; -1 for none.
   int start_gate = -1;
