@@ -218,8 +218,8 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
 }
 
 // The verdict path and the tested-file-missing path, each in a fresh
-// directory, with standard output as `console`.
-void expect_record_and_status_without_console(Console console) {
+// directory, run as `run` says with standard output nowhere to be read.
+void expect_record_and_status_without_console(Invocation run) {
   struct Case {
     const char* tested;
     Outcome outcome;
@@ -231,12 +231,13 @@ void expect_record_and_status_without_console(Console console) {
     SCOPED_TRACE(c.tested);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .console = console}), c.outcome);
+    run.args = {"a.ok", c.tested};
+    EXPECT_EQ(run_dakro(dir, run), c.outcome);
   }
 }
 
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
-  expect_record_and_status_without_console(Console::broken_pipe);
+  expect_record_and_status_without_console({.console = Console::broken_pipe});
 }
 
 TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
@@ -244,7 +245,16 @@ TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
   // start and then loses the exit status, so this needs the native program.
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
   // With standard output closed, the score file must not take its place.
-  expect_record_and_status_without_console(Console::closed);
+  expect_record_and_status_without_console({.console = Console::closed});
+}
+
+TEST(DakroTest, AClosedConsoleWithNoNullDeviceWritesNothingIntoTheScoreFile) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
+  if (!null_device_can_be_hidden()) GTEST_SKIP() << "hiding /dev from a run needs root";
+  // Nothing can fill descriptors 0 and 1, so the answer file and the score
+  // file get them; the console text must still go nowhere.
+  expect_record_and_status_without_console(
+      {.console = Console::closed, .without_null_device = true});
 }
 
 }  // namespace

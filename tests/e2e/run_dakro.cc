@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +39,28 @@ bool address_space_can_be_bounded() {
 #else
   return !testing_windows_program();
 #endif
+}
+
+namespace {
+
+// In a mount namespace of this process's own, made private first so that
+// nothing done here reaches the rest of the system, covers /dev with an empty
+// file system.
+bool hide_devices() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
+}  // namespace
+
+bool null_device_can_be_hidden() {
+  pid_t child = fork();
+  if (child == 0) _exit(hide_devices() ? 0 : 1);
+  int status = 0;
+  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string usage_console() {
@@ -98,6 +122,7 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, SIG_DFL);
     }
+    if (run.without_null_device && !hide_devices()) _exit(127);
     execve(argv_list[0], argv_list.data(), env_list.data());
     _exit(127);
   }

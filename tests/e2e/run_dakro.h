@@ -32,6 +32,10 @@ bool testing_windows_program();
 /// sanitizers' shadow memory and Wine's own reservations do not fit one.
 bool address_space_can_be_bounded();
 
+/// True when a run can be given a /dev of its own (Invocation's
+/// without_null_device): it needs root.
+bool null_device_can_be_hidden();
+
 /// The console after the usage path with no terminal: the usage text and, for
 /// the Windows program, what the interpreter's pause printed after it.
 std::string usage_console();
@@ -68,6 +72,9 @@ struct Invocation {
   /// A bound on the size of any file the checker writes in bytes, or 0 for
   /// none; the signal for going past it has its default action, as in a shell.
   unsigned long file_size_limit = 0;
+  /// Runs the checker in a mount namespace of its own whose /dev is empty, so
+  /// that no null device can take the place of a closed standard handle.
+  bool without_null_device = false;
   /// A descriptor from which the child reads one byte before it starts the
   /// checker, so that many runs can be let go at once; -1 for none.
   int start_gate = -1;
