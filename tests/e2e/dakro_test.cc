@@ -48,6 +48,20 @@ TEST(DakroTest, Runs) {
        {"my answer.ok", "a.out"},
        {{"my answer.ok", "7"}, {"a.out", "7"}},
        {0, equal_text, "\r\n10"}},
+      // A name means exactly the file it names, whatever the code page of
+      // the system can show: not a file whose name merely looks like it.
+      {"a name with letters that look like plainer ones",
+       {"a.ok", "ţară.out"},
+       {{"a.ok", "42"}, {"ţară.out", "43"}, {"tara.out", "42"}},
+       {0, different_text, "\r\n0"}},
+      {"an expected answer named with such letters",
+       {"ţară.ok", "a.out"},
+       {{"ţară.ok", "43"}, {"tara.ok", "42"}, {"a.out", "42"}},
+       {0, different_text, "\r\n0"}},
+      {"names outside any one code page",
+       {"ș.out", "中文.out"},
+       {{"ș.out", "42"}, {"中文.out", "42"}},
+       {0, equal_text, "\r\n10"}},
       {"a wildcard is not expanded",
        {"*.ok", "a.out"},
        {{"a.ok", "42"}, {"a.out", "42"}},
@@ -76,6 +90,28 @@ TEST(DakroTest, Runs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run_dakro(c.args, c.files), c.outcome);
+  }
+}
+
+TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
+  ScopedTempDir dir;
+  const std::string folder(200, 'd');
+  // 305 characters, and more as a full path: past the 260 of old Windows.
+  const std::string name = folder + "/" + std::string(100, 'e') + ".ok";
+  ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+  write_file(dir / name, "42");
+  write_file(dir / "a.out", "42");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"relative", {name, "a.out"}},
+      {"full path", {"a.out", dir / name}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "punctaj.txt");
+    EXPECT_EQ(run_dakro(dir, {.args = c.args}), (Outcome{0, equal_text, "\r\n10"}));
   }
 }
 
