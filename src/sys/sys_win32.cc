@@ -108,15 +108,30 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
+// How long a write waits for its turn. A crowd of runs each hold the turn for
+// the moment of one small write; a lock held longer is another program's, and
+// waiting for it must not hang the run.
+constexpr ULONGLONG turn_wait_ms = 5000;
+
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
   HANDLE file = handle_of(handle);
+  count = 0;
   // Not every implementation of the system appends in one step (Wine finds
   // the end, then writes), so runs writing to one file also take turns: each
   // holds a lock on one byte far past any data for the moment of its write.
   OVERLAPPED turn{};
   turn.OffsetHigh = 0x7FFFFFFF;
-  bool turn_taken = GetFileType(file) == FILE_TYPE_DISK &&
-                    LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+  bool turn_taken = false;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    ULONGLONG give_up = GetTickCount64() + turn_wait_ms;
+    while (!(turn_taken = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                     1, 0, &turn))) {
+      // A file system without locks is written as it allows.
+      if (GetLastError() != ERROR_LOCK_VIOLATION) break;
+      if (GetTickCount64() >= give_up) return Result::failed;
+      Sleep(1);
+    }
+  }
   DWORD went = 0;
   bool written = WriteFile(file, bytes, static_cast<DWORD>(size), &went, nullptr);
   if (turn_taken) (void)UnlockFileEx(file, 0, 1, 0, &turn);
