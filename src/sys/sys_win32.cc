@@ -256,6 +256,9 @@ void wait_for_key() {
   char key;
   DWORD count;
   (void)ReadConsoleA(input, &key, 1, &count, nullptr);
+  // What is left of that key (the rest of a character of several bytes) must
+  // not reach the interpreter.
+  (void)FlushConsoleInputBuffer(input);
   (void)SetConsoleMode(input, saved);
 }
 
