@@ -14,9 +14,7 @@ struct Stream {
   unsigned char* end = nullptr;
   /// Output: how many bytes of `buffer` wait to be written out.
   std::size_t pending = 0;
-  /// One byte of room in front of the input, so a byte can always be given
-  /// back right after it was read.
-  unsigned char buffer[1 + buffer_size] = {};
+  unsigned char buffer[buffer_size] = {};
   bool in_use = false;
   bool buffered = false;
   /// Output that goes nowhere: standard output with no handle behind it.
@@ -50,7 +48,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.handle = handle;
   stream.in_use = true;
   stream.buffered = buffered;
-  stream.next = stream.end = stream.buffer + 1;
+  stream.next = stream.end = stream.buffer;
 }
 
 // A signal that comes before a call has done anything leaves nothing to
@@ -181,7 +179,7 @@ Stream* open_stream(const char* name, const char* mode) {
 }
 
 Refill refill(Stream& in) {
-  unsigned char* block = in.buffer + 1;
+  unsigned char* block = in.buffer;
   in.next = in.end = block;
   while (!in.at_end) {
     std::size_t count = 0;
@@ -201,16 +199,6 @@ Refill refill(Stream& in) {
   }
   in.at_end = true;
   return Refill::end;
-}
-
-int read_byte(Stream& in) {
-  if (in.next == in.end && refill(in) != Refill::more) return end_of_input;
-  return *in.next++;
-}
-
-void unread_byte(Stream& in, int byte) {
-  if (byte == end_of_input || in.next == in.buffer) return;
-  *--in.next = static_cast<unsigned char>(byte);
 }
 
 std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }

@@ -8,9 +8,6 @@
 
 namespace textio {
 
-/// What read_byte returns when a stream has no more bytes to give.
-inline constexpr int end_of_input = -1;
-
 /// Bytes that a stream moves to or from its file at a time.
 inline constexpr std::size_t buffer_size = 512;
 
@@ -37,16 +34,9 @@ Stream& standard_output();
 /// can be created). Returns nullptr on any failure, printing nothing.
 Stream* open_stream(const char* name, const char* mode);
 
-/// The next byte of an input stream (0 to 255), or end_of_input for good.
-int read_byte(Stream& in);
-
-/// Gives one byte back to an input stream; the next read_byte delivers it.
-/// end_of_input is not a byte and is ignored.
-void unread_byte(Stream& in, int byte);
-
-/// The bytes that read_byte delivers next without going to the file: the rest
-/// of the block in hand, already free of CR and cut at a Ctrl-Z, so that a
-/// reader can take a run of them at once.
+/// The bytes of an input stream that come next without going to the file:
+/// the rest of the block in hand, already free of CR and cut at a Ctrl-Z, so
+/// that a reader takes a run of them at once.
 std::span<const unsigned char> buffered_input(const Stream& in);
 
 /// Consumes the first `count` bytes of buffered_input.

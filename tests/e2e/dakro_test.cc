@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "e2e/run_dakro.h"
@@ -89,6 +90,12 @@ TEST(DakroTest, Runs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::vector<std::string> names = c.args;
+    for (const auto& [name, bytes] : c.files) names.push_back(name);
+    if (std::string reason = why_names_cannot_exist(names); !reason.empty()) {
+      std::cout << "not run on this system: " << c.name << ": " << reason << "\n";
+      continue;
+    }
     EXPECT_EQ(run_dakro(c.args, c.files), c.outcome);
   }
 }
@@ -98,6 +105,7 @@ TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
   const std::string folder(200, 'd');
   // 305 characters, and more as a full path: past the 260 of old Windows.
   const std::string name = folder + "/" + std::string(100, 'e') + ".ok";
+  if (std::string reason = why_names_cannot_exist({name}); !reason.empty()) GTEST_SKIP() << reason;
   ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
   write_file(dir / name, "42");
   write_file(dir / "a.out", "42");
@@ -142,6 +150,7 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
 }
 
 TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no symbolic links";
   // The link neither opens nor lets a file be created under its name; the run
   // must give up, not try for ever.
   for (const char* target : {"missing.txt", "missing-folder/punctaj.txt"}) {
@@ -156,7 +165,8 @@ TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
 }
 
 TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
-  if (testing_windows_program()) GTEST_SKIP() << "needs a file of the native system";
+  if (testing_windows_program() || testing_dos_program())
+    GTEST_SKIP() << "needs a file of the native system";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   // Reading this file at its start fails.
@@ -167,6 +177,7 @@ TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
 }
 
 TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/full to stand for a full disk";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
@@ -182,7 +193,8 @@ TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
 constexpr unsigned long file_size_limit = 1024;
 
 TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
-  if (testing_windows_program()) GTEST_SKIP() << "needs a file-size limit of the native system";
+  if (testing_windows_program() || testing_dos_program())
+    GTEST_SKIP() << "needs a file-size limit of the native system";
   struct Case {
     const char* name;
     std::size_t score_size;
@@ -206,7 +218,8 @@ TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
 }
 
 TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
-  if (testing_windows_program()) GTEST_SKIP() << "needs a file-size limit of the native system";
+  if (testing_windows_program() || testing_dos_program())
+    GTEST_SKIP() << "needs a file-size limit of the native system";
   ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
   const std::string console_path = outside / "console";
@@ -273,6 +286,7 @@ void expect_record_and_status_without_console(Invocation run) {
 }
 
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pipes";
   expect_record_and_status_without_console({.console = Console::broken_pipe});
 }
 
@@ -280,12 +294,14 @@ TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
   // Wine takes descriptors 0 and 1 for itself when they are closed at its
   // start and then loses the exit status, so this needs the native program.
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
+  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   // With standard output closed, the score file must not take its place.
   expect_record_and_status_without_console({.console = Console::closed});
 }
 
 TEST(DakroTest, AClosedConsoleWithNoNullDeviceWritesNothingIntoTheScoreFile) {
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
+  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   if (!null_device_can_be_hidden()) GTEST_SKIP() << "hiding /dev from a run needs root";
   // Nothing can fill descriptors 0 and 1, so the answer file and the score
   // file get them; the console text must still go nowhere.

@@ -60,6 +60,7 @@ TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
 }
 
 TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no FIFOs";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   std::string fifo = dir / "a.out";
@@ -93,6 +94,7 @@ TEST(HostileTest, RandomBytes) {
 }
 
 TEST(HostileTest, DevicesThatNeverEnd) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/zero or /dev/urandom";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "empty.ok", "");
@@ -191,6 +193,7 @@ void run_a_crowd(int runs) {
 }
 
 TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS runs one program at a time";
   // Wine starts slowly and in series; a smaller crowd still overlaps there.
   // The race to create the score file is lost rarely, so it is run often.
   const int runs = testing_windows_program() ? 20 : 200;

@@ -34,6 +34,7 @@ const std::string prompt = "Press any key to continue . . . ";
 
 TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run a shell script as its interpreter";
   ScopedTempDir dir;
   std::string interpreter = dir / "interpreter";
   // Records its arguments, its environment and what the console file held
@@ -60,8 +61,16 @@ TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
             (Outcome{251, usage_text + wine_pause_prompt, std::nullopt}));
 }
 
+TEST(PauseTest, TheDosInterpreterPausesAfterTheUsageText) {
+  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOSBox";
+  // DOSBox's own COMMAND.COM through COMSPEC, its key read from NUL.
+  ScopedTempDir dir;
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
+            (Outcome{251, usage_text + dosbox_pause_prompt, std::nullopt}));
+}
+
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
-  SKIP_UNDER_WINE();
+  if (testing_windows_program()) GTEST_SKIP() << "Wine always runs its own interpreter";
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"x"}, .env = {"COMSPEC=" + (dir / "missing")}}),
             (Outcome{251, usage_text, std::nullopt}));
@@ -180,6 +189,7 @@ class KeyWait {
 
 TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
   SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   struct Case {
     const char* name;
     std::string key;
@@ -208,6 +218,7 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
 
 TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;

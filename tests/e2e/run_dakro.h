@@ -24,9 +24,22 @@ inline const std::string different_text = "\r\n0 puncte";
 /// the null device.
 inline const std::string wine_pause_prompt = "Press any key to continue... ";
 
+/// What DOSBox's command interpreter prints for "pause" when standard input
+/// is the null device.
+inline const std::string dosbox_pause_prompt = "Press any key to continue.\r\n";
+
 /// True in the suite built to test the Windows program under Wine. Wine always
 /// names its own command interpreter in COMSPEC.
 bool testing_windows_program();
+
+/// True in the suite built to test the DOS program under DOSBox, where each
+/// run is a DOSBox started on a batch file. DOS always sets COMSPEC, and the
+/// environment of a run is what DOSBox's shell has with `env` set on top.
+bool testing_dos_program();
+
+/// Empty when every one of `names` (arguments or file names) can exist on the
+/// system under test; else why not. DOS knows only 8.3 names without blanks.
+std::string why_names_cannot_exist(const std::vector<std::string>& names);
 
 /// False where a bound on the checker's address space cannot be set: the
 /// sanitizers' shadow memory and Wine's own reservations do not fit one.
@@ -37,7 +50,7 @@ bool address_space_can_be_bounded();
 bool null_device_can_be_hidden();
 
 /// The console after the usage path with no terminal: the usage text and, for
-/// the Windows program, what the interpreter's pause printed after it.
+/// the Windows and DOS programs, what the interpreter's pause printed after it.
 std::string usage_console();
 
 /// What one run of the checker shows from outside.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <span>
 #include <string>
 
 #include "support/files.h"
@@ -23,6 +24,17 @@ using dakro_test::ScopedFaults;
 using dakro_test::ScopedTempDir;
 using dakro_test::write_file;
 
+// Every byte that a stream delivers from where it stands to its end.
+std::string drain(textio::Stream& in) {
+  std::string bytes;
+  do {
+    std::span<const unsigned char> block = textio::buffered_input(in);
+    bytes.append(block.begin(), block.end());
+    textio::skip_input(in, block.size());
+  } while (textio::refill(in) == textio::Refill::more);
+  return bytes;
+}
+
 class TextioTest : public ::testing::Test {
  protected:
   // Every byte that a text-mode reader delivers from a file holding `bytes`,
@@ -32,11 +44,9 @@ class TextioTest : public ::testing::Test {
     textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
     EXPECT_NE(in, nullptr);
     if (in == nullptr) return {};
-    std::string out;
-    for (int byte; (byte = textio::read_byte(*in)) != textio::end_of_input;)
-      out += static_cast<char>(byte);
-    EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
-    EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
+    std::string out = drain(*in);
+    EXPECT_EQ(textio::refill(*in), textio::Refill::end);
+    EXPECT_EQ(textio::refill(*in), textio::Refill::end);
     (void)textio::close_stream(*in);
     return out;
   }
@@ -75,19 +85,18 @@ TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
   }
 }
 
-TEST_F(TextioTest, AByteGivenBackIsDeliveredNext) {
-  write_file(dir / "in", std::string(512, 'a') + "bc");
+TEST_F(TextioTest, ABlockIsTakenInPartsAndTheNextOneOnlyWhenAsked) {
+  write_file(dir / "in", std::string(512, 'a') + "b\r\nc");
   textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
   ASSERT_NE(in, nullptr);
-  for (int i = 0; i < 512; ++i) ASSERT_EQ(textio::read_byte(*in), 'a');
-  // 'b' is the first byte of a fresh block: there is still room to give it back.
-  ASSERT_EQ(textio::read_byte(*in), 'b');
-  textio::unread_byte(*in, 'b');
-  EXPECT_EQ(textio::read_byte(*in), 'b');
-  EXPECT_EQ(textio::read_byte(*in), 'c');
-  EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
-  textio::unread_byte(*in, textio::end_of_input);
-  EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
+  EXPECT_TRUE(textio::buffered_input(*in).empty());
+  ASSERT_EQ(textio::refill(*in), textio::Refill::more);
+  EXPECT_EQ(textio::buffered_input(*in).size(), 512u);
+  textio::skip_input(*in, 510);
+  EXPECT_EQ(textio::buffered_input(*in).size(), 2u);
+  textio::skip_input(*in, 2);
+  ASSERT_EQ(textio::refill(*in), textio::Refill::more);
+  EXPECT_EQ(drain(*in), "b\nc");
   (void)textio::close_stream(*in);
 }
 
@@ -192,6 +201,8 @@ TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
       // CR LF goes, then the file may not grow: CR LF 1 would read as a score of 1.
       {"the part that went is taken back", {.most = 2, .working = 1}, false, "\r\n0", 2},
       {"a write that fails at once leaves the file alone", {.failing = 1}, false, "\r\n0", 1},
+      // A system that takes nothing and reports no error must not be asked for ever.
+      {"a write that moves nothing ends the write-out", {.most = 0}, false, "\r\n0", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,10 +223,7 @@ TEST_F(FaultTest, InterruptedReadsAreMadeAgain) {
   ASSERT_NE(in, nullptr);
   faults.reads.interrupted = 2;
   faults.reads.most = 2;
-  std::string seen;
-  for (int byte; (byte = textio::read_byte(*in)) != textio::end_of_input;)
-    seen += static_cast<char>(byte);
-  EXPECT_EQ(seen, "42 x");
+  EXPECT_EQ(drain(*in), "42 x");
   // Two interrupted calls, three of two bytes or fewer, one that finds the end.
   EXPECT_EQ(faults.reads.calls, 2 + 3 + 1);
   (void)textio::close_stream(*in);
@@ -230,7 +238,6 @@ TEST_F(FaultTest, AFailedReadEndsTheInputAndSaysSo) {
   EXPECT_TRUE(textio::buffered_input(*in).empty());
   // Ended for good: the file is not asked again.
   EXPECT_EQ(textio::refill(*in), textio::Refill::end);
-  EXPECT_EQ(textio::read_byte(*in), textio::end_of_input);
   EXPECT_EQ(faults.reads.calls, 1);
   (void)textio::close_stream(*in);
 }

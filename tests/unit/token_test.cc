@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <span>
 #include <string>
 
 #include "support/files.h"
@@ -140,21 +141,22 @@ TEST_F(TokenTest, FindTokenStopsOnTheFirstTokenByte) {
     const char* name;
     std::string file;
     TokenStart start;
-    int first;
+    int first;  // the byte the stream stands on, or -1 at the end
   } cases[] = {
       {"a token", " \r\n42 ", TokenStart::found, '4'},
       {"an empty token after a NUL", std::string("\t\0x", 3), TokenStart::found, '\0'},
       {"a token in a later block", std::string(1000, ' ') + "7", TokenStart::found, '7'},
-      {"only whitespace", " \r\n", TokenStart::none, textio::end_of_input},
-      {"empty file", "", TokenStart::none, textio::end_of_input},
-      {"Ctrl-Z before the token", "  " + ctrl_z + "42", TokenStart::none, textio::end_of_input},
+      {"only whitespace", " \r\n", TokenStart::none, -1},
+      {"empty file", "", TokenStart::none, -1},
+      {"Ctrl-Z before the token", "  " + ctrl_z + "42", TokenStart::none, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     textio::Stream* in = open("in", c.file);
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(dakro::find_token(*in), c.start);
-    EXPECT_EQ(textio::read_byte(*in), c.first);
+    std::span<const unsigned char> next = textio::buffered_input(*in);
+    EXPECT_EQ(next.empty() ? -1 : next[0], c.first);
     (void)textio::close_stream(*in);
   }
 }

@@ -1,0 +1,35 @@
+// Splitting a DOS command tail into words.
+#include "sys/command_tail.h"
+
+namespace sys {
+
+int split_command_tail(char* text, std::size_t length, char** words, int room) {
+  const char* in = text;
+  const char* end = text + length;
+  // Each word is written back no further than where it was read, and its NUL
+  // lands at most on the byte after the tail.
+  char* out = text;
+  int count = 0;
+  for (;;) {
+    while (in != end && (*in == ' ' || *in == '\t')) ++in;
+    if (in == end || count == room) return count;
+    words[count++] = out;
+    bool quoted = false;
+    while (in != end && (quoted || (*in != ' ' && *in != '\t'))) {
+      if (*in == '\\' && in + 1 != end && in[1] == '"') {
+        *out++ = '"';
+        in += 2;
+      } else if (*in == '"') {
+        quoted = !quoted;
+        ++in;
+      } else {
+        *out++ = *in++;
+      }
+    }
+    // The separator just read, if any, is not needed any more.
+    *out++ = '\0';
+    if (in != end) ++in;
+  }
+}
+
+}  // namespace sys

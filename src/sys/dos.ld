@@ -1,0 +1,56 @@
+/* The DOS program: an MZ header without relocations in front of one image
+   that DOS loads right after the program segment prefix. CS = SS = that
+   prefix's segment (FFF0h relative to the image), IP = 100h, SP near the top,
+   so code, data, BSS and stack share one 64 KiB segment as in a .COM file. */
+OUTPUT_FORMAT(elf32-i386)
+ENTRY(_start)
+
+stack_size = 0x1000;
+
+SECTIONS
+{
+  . = 0x100 - 0x20;
+  .header : {
+    SHORT(0x5A4D)                                   /* "MZ" */
+    SHORT(dakro_file_size % 512)                    /* bytes in the last page */
+    SHORT((dakro_file_size + 511) / 512)            /* pages of 512 bytes */
+    SHORT(0)                                        /* relocations */
+    SHORT(2)                                        /* header size in paragraphs */
+    SHORT((0x10000 - dakro_image_end + 15) / 16)    /* paragraphs needed after the image */
+    SHORT(0xFFFF)                                   /* paragraphs wanted */
+    SHORT(0xFFF0)                                   /* SS */
+    SHORT(0xFFFC)                                   /* SP */
+    SHORT(0)                                        /* checksum */
+    SHORT(0x100)                                    /* IP */
+    SHORT(0xFFF0)                                   /* CS */
+    SHORT(0x1C)                                     /* relocation table */
+    SHORT(0)                                        /* overlay */
+    LONG(0)
+  }
+  .text 0x100 : {
+    KEEP(*(.text.start))
+    *(.text .text.*)
+  }
+  .rodata : { *(.rodata .rodata.*) }
+  .init_array : {
+    dakro_init_start = .;
+    KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
+    KEEP(*(.init_array .ctors))
+    dakro_init_end = .;
+  }
+  .data : { *(.data .data.*) }
+  dakro_image_end = .;
+  dakro_file_size = dakro_image_end - (0x100 - 0x20);
+  .bss (NOLOAD) : {
+    dakro_bss_start = .;
+    *(.bss .bss.* COMMON)
+    dakro_bss_end = .;
+  }
+  dakro_end = .;
+  /DISCARD/ : { *(.eh_frame* .comment .note* .fini_array* .dtors .got* .igot* .rel.*) }
+}
+
+dakro_psp = 0;
+
+ASSERT(dakro_end <= 0x10000 - stack_size,
+       "the program and its stack do not fit one 64 KiB segment")

@@ -1,0 +1,306 @@
+// The operating system on MS-DOS through INT 21h: file handles, EXEC and the
+// console, for a real-mode program in one 64 KiB segment.
+#include <cstdint>
+
+#include "sys/start_dos.h"
+#include "sys/sys.h"
+
+namespace sys {
+
+namespace {
+
+// The registers of one DOS call, in and out.
+struct Registers {
+  std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+
+// Makes the call; false when DOS reports an error, whose code is then in ax.
+// Pointers are offsets in the program's segment, which DS holds.
+bool dos(Registers& r) {
+  bool failed;
+  asm volatile("int $0x21"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed)
+               :
+               : "esi", "edi", "memory");
+  return !failed;
+}
+
+std::uint16_t offset_of(const void* pointer) {
+  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+std::uint16_t handle_of(Handle handle) { return static_cast<std::uint16_t>(handle); }
+
+Result failure(std::uint16_t code) {
+  switch (code) {
+    case 2:  // file not found
+    case 3:  // path not found
+      return Result::missing;
+    case 0x50:  // file exists
+      return Result::exists;
+    default:
+      return Result::failed;
+  }
+}
+
+// DOS has no appending handles: the program moves to the end of the file
+// before each write on the handles it opened for appending.
+constexpr int handle_count = 20;
+bool appending[handle_count];
+
+Result opened(Registers& r, Handle& handle, bool for_appending) {
+  if (!dos(r)) return failure(r.ax);
+  handle = r.ax;
+  if (r.ax < handle_count) appending[r.ax] = for_appending;
+  return Result::done;
+}
+
+// Sharing mode "compatibility": other programs may use the files too.
+Result open_for_reading(const char* name, Handle& handle) {
+  Registers r{.ax = 0x3D00, .dx = offset_of(name)};
+  return opened(r, handle, false);
+}
+
+// DOS refuses to open a file with the read-only attribute, or a directory,
+// for writing.
+Result open_for_appending(const char* name, Handle& handle) {
+  Registers r{.ax = 0x3D01, .dx = offset_of(name)};
+  return opened(r, handle, true);
+}
+
+// Function 5Bh creates only a new file: 3Ch would empty an existing one.
+Result create_for_appending(const char* name, Handle& handle) {
+  Registers r{.ax = 0x5B00, .cx = 0, .dx = offset_of(name)};
+  return opened(r, handle, true);
+}
+
+bool move(Handle handle, std::uint8_t from, std::int32_t distance, std::uint32_t& position) {
+  auto d = static_cast<std::uint32_t>(distance);
+  Registers r{.ax = static_cast<std::uint16_t>(0x4200 | from),
+              .bx = handle_of(handle),
+              .cx = static_cast<std::uint16_t>(d >> 16),
+              .dx = static_cast<std::uint16_t>(d)};
+  if (!dos(r)) return false;
+  position = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+  return true;
+}
+
+constexpr std::uint8_t from_start = 0, from_here = 1, from_end = 2;
+
+// One call moves at most 64 KiB - 1 bytes.
+std::uint16_t chunk(std::size_t size) {
+  return static_cast<std::uint16_t>(size > 0xFFFF ? 0xFFFF : size);
+}
+
+Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count) {
+  Registers r{.ax = 0x3F00, .bx = handle_of(handle), .cx = chunk(size), .dx = offset_of(bytes)};
+  if (!dos(r)) return Result::failed;
+  count = r.ax;
+  return Result::done;
+}
+
+Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
+  count = 0;
+  // Writing no bytes would cut the file short where it stands.
+  if (size == 0) return Result::done;
+  std::uint32_t end;
+  if (handle_of(handle) < handle_count && appending[handle_of(handle)] &&
+      !move(handle, from_end, 0, end))
+    return Result::failed;
+  Registers r{.ax = 0x4000, .bx = handle_of(handle), .cx = chunk(size), .dx = offset_of(bytes)};
+  if (!dos(r)) return Result::failed;
+  count = r.ax;
+  return Result::done;
+}
+
+// The device information word of a handle, or nothing when it is not open.
+bool device_information(std::uint16_t handle, std::uint16_t& information) {
+  Registers r{.ax = 0x4400, .bx = handle};
+  if (!dos(r)) return false;
+  information = r.dx;
+  return true;
+}
+
+constexpr std::uint16_t character_device = 0x80;
+constexpr std::uint16_t console_input = 0x01;
+
+}  // namespace
+
+const Calls system_calls = {open_for_reading, open_for_appending, create_for_appending, read,
+                            write};
+Calls calls = system_calls;
+
+bool prepare_standard_handles() {
+  // A parent may have closed a standard handle before EXEC: the null device
+  // takes its number again, so no file opened later gets it.
+  bool output_usable = true;
+  for (std::uint16_t fd = 0; fd <= 2; ++fd) {
+    std::uint16_t information;
+    if (device_information(fd, information)) continue;
+    Registers open{.ax = 0x3D02, .dx = offset_of("NUL")};
+    if (!dos(open)) {
+      if (fd == 1) output_usable = false;
+      continue;
+    }
+    if (open.ax == fd) continue;
+    Registers force{.ax = 0x4600, .bx = open.ax, .cx = fd};
+    if (!dos(force) && fd == 1) output_usable = false;
+    close(open.ax);
+  }
+  return output_usable;
+}
+
+Handle standard_output_handle() { return 1; }
+
+bool is_character_device(Handle handle) {
+  std::uint16_t information;
+  return device_information(handle_of(handle), information) &&
+         (information & character_device) != 0;
+}
+
+bool is_directory(Handle) {
+  // DOS opens no directory as a file.
+  return false;
+}
+
+bool grants_write_access(Handle) {
+  // DOS checked the read-only attribute when it opened the file for writing.
+  return true;
+}
+
+void take_back(Handle handle, std::size_t count) {
+  // One program at a time: what this handle wrote last is at the end of the
+  // file when the handle stands at the end.
+  std::uint32_t at, end;
+  if (is_character_device(handle) || !move(handle, from_here, 0, at) ||
+      !move(handle, from_end, 0, end) || at != end || at < count ||
+      !move(handle, from_start, static_cast<std::int32_t>(at - count), at))
+    return;
+  Registers r{.ax = 0x4000, .bx = handle_of(handle), .cx = 0, .dx = 0};
+  (void)dos(r);
+}
+
+void close(Handle handle) {
+  Registers r{.ax = 0x3E00, .bx = handle_of(handle)};
+  (void)dos(r);
+}
+
+const char* environment_variable(const char* name) {
+  // The environment lies outside the program's segment: the value is copied
+  // in. DOS command lines are at most 127 bytes, so a value set from one fits.
+  static char value[256];
+  std::uint16_t segment = dakro_psp.environment;
+  std::uint16_t at = 0;
+  while (far_byte(segment, at) != 0) {
+    std::uint16_t i = 0;
+    while (name[i] != '\0' && far_byte(segment, static_cast<std::uint16_t>(at + i)) ==
+                                  static_cast<unsigned char>(name[i]))
+      ++i;
+    bool found = name[i] == '\0' && far_byte(segment, static_cast<std::uint16_t>(at + i)) == '=';
+    at = static_cast<std::uint16_t>(at + i);
+    if (found) {
+      ++at;
+      std::size_t length = 0;
+      for (; far_byte(segment, at) != 0; ++at) {
+        if (length + 1 == sizeof value) return nullptr;
+        value[length++] = static_cast<char>(far_byte(segment, at));
+      }
+      value[length] = '\0';
+      return value;
+    }
+    while (far_byte(segment, at) != 0) ++at;
+    ++at;
+  }
+  return nullptr;
+}
+
+}  // namespace sys
+
+// Where the stack pointer waits while EXEC runs the child, which leaves the
+// registers undefined; reached through CS, the one segment register that EXEC
+// gives back.
+extern "C" {
+std::uint32_t dakro_saved_esp;
+}
+
+namespace sys {
+
+namespace {
+
+struct [[gnu::packed]] ExecParameters {
+  std::uint16_t environment;  // 0: a copy of the program's own
+  std::uint16_t tail_offset, tail_segment;
+  std::uint16_t fcb1_offset, fcb1_segment;
+  std::uint16_t fcb2_offset, fcb2_segment;
+};
+
+std::uint16_t program_segment() {
+  std::uint16_t segment;
+  asm("movw %%cs, %0" : "=r"(segment));
+  return segment;
+}
+
+}  // namespace
+
+void run_and_wait(const char* program, const char* const* args) {
+  // The child's command tail: a length byte, the arguments each after a
+  // blank, and a CR that the length does not count.
+  char tail[128];
+  std::size_t length = 0;
+  for (const char* const* arg = args + 1; *arg != nullptr; ++arg) {
+    if (length + 1 >= sizeof tail - 1) return;
+    tail[1 + length++] = ' ';
+    for (const char* c = *arg; *c != '\0'; ++c) {
+      if (length + 1 >= sizeof tail - 1) return;
+      tail[1 + length++] = *c;
+    }
+  }
+  tail[0] = static_cast<char>(length);
+  tail[1 + length] = '\r';
+
+  std::uint16_t segment = program_segment();
+  ExecParameters parameters{0,       offset_of(tail),
+                            segment, offset_of(dakro_psp.first_file_control_block),
+                            segment, offset_of(dakro_psp.second_file_control_block),
+                            segment};
+  // EBP cannot be named as clobbered, so it is saved on the stack with the
+  // stack itself saved through CS.
+  std::uint16_t ax = 0x4B00;
+  asm volatile(
+      "pushl %%ebp\n\t"
+      "movl %%esp, %%cs:dakro_saved_esp\n\t"
+      "int $0x21\n\t"
+      "movw %%cs, %%bp\n\t"
+      "movw %%bp, %%ss\n\t"
+      "movl %%cs:dakro_saved_esp, %%esp\n\t"
+      "movw %%bp, %%ds\n\t"
+      "movw %%bp, %%es\n\t"
+      "popl %%ebp"
+      : "+a"(ax)
+      : "d"(offset_of(program)), "b"(offset_of(&parameters))
+      : "ecx", "esi", "edi", "memory", "cc");
+}
+
+bool input_is_terminal() {
+  std::uint16_t information;
+  return device_information(0, information) && (information & character_device) != 0 &&
+         (information & console_input) != 0;
+}
+
+void wait_for_key() {
+  // Function 07h reads without echo and without the Ctrl-C check, so Ctrl-C
+  // is a key like any other. An extended key comes as 0 and a second byte.
+  Registers r{.ax = 0x0700};
+  (void)dos(r);
+  if ((r.ax & 0xFF) != 0) return;
+  r.ax = 0x0700;
+  (void)dos(r);
+}
+
+[[noreturn]] void end_process(int status) {
+  Registers r{.ax = static_cast<std::uint16_t>(0x4C00 | (status & 0xFF))};
+  (void)dos(r);
+  __builtin_unreachable();
+}
+
+}  // namespace sys
