@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 #include "sys/sys.h"
 
@@ -92,8 +93,10 @@ bool prepare_standard_handles() {
       (void)::close(null_fd);
     }
   }
-  // A closed pipe on standard output must cost the messages, not the score.
+  // A closed pipe on standard output must cost the messages, not the score,
+  // and a file-size limit is an error to report, like a full disk, not a kill.
   (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
   return output_usable;
 }
 
@@ -132,10 +135,11 @@ const char* environment_variable(const char* name) { return std::getenv(name); }
 void run_and_wait(const char* program, const char* const* args) {
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return;
-  // The child gets the default SIGPIPE back that the checker itself ignores.
+  // The child gets the defaults back of the signals the checker ignores.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   (void)posix_spawnattr_setsigdefault(&attributes, &defaults);
   (void)posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child;
@@ -151,19 +155,55 @@ void run_and_wait(const char* program, const char* const* args) {
 
 bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
+namespace {
+
+// The terminal as the key wait found it, for the handlers below.
+struct termios terminal_before_key {};
+
+// The signals that end a run in the middle of the key wait by default.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// The terminal must not stay without echo and line editing in the user's
+// shell: it is given back, and the signal then ends the run as it would have.
+void give_back_terminal(int signal_number) {
+  (void)tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_key);
+  // SA_RESETHAND has put the default action back by now.
+  (void)raise(signal_number);
+}
+
+}  // namespace
+
 void wait_for_key() {
-  struct termios saved {};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  struct termios raw = saved;
+  if (tcgetattr(STDIN_FILENO, &terminal_before_key) != 0) return;
+  struct sigaction giving_back {};
+  giving_back.sa_handler = give_back_terminal;
+  giving_back.sa_flags = SA_RESETHAND;
+  sigemptyset(&giving_back.sa_mask);
+  for (int signal_number : ending_signals) sigaddset(&giving_back.sa_mask, signal_number);
+  struct sigaction before[std::size(ending_signals)] = {};
+  for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+    // A signal the caller ignores stays ignored.
+    if (sigaction(ending_signals[i], nullptr, &before[i]) == 0 && before[i].sa_handler != SIG_IGN)
+      (void)sigaction(ending_signals[i], &giving_back, nullptr);
+  }
+
+  struct termios raw = terminal_before_key;
   // Ctrl-C counts as a key too, so the terminal is always given back as it was.
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-  unsigned char key;
-  while (::read(STDIN_FILENO, &key, 1) == -1 && errno == EINTR) {
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+    // One key may send several bytes (an arrow key, a character of several
+    // bytes): all that has come is taken, and what is left of it dropped,
+    // so none of it reaches the program that reads the terminal next.
+    unsigned char key[32];
+    while (::read(STDIN_FILENO, key, sizeof key) == -1 && errno == EINTR) {
+    }
+    (void)tcflush(STDIN_FILENO, TCIFLUSH);
+    (void)tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_key);
   }
-  (void)tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  for (std::size_t i = 0; i < std::size(ending_signals); ++i)
+    if (before[i].sa_handler != SIG_IGN) (void)sigaction(ending_signals[i], &before[i], nullptr);
 }
 
 [[noreturn]] void end_process(int status) { _exit(status); }

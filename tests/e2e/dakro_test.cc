@@ -49,6 +49,20 @@ TEST(DakroTest, Runs) {
        {"my answer.ok", "a.out"},
        {{"my answer.ok", "7"}, {"a.out", "7"}},
        {0, equal_text, "\r\n10"}},
+      // A name means exactly the file it names, whatever the code page of
+      // the system can show: not a file whose name merely looks like it.
+      {"a name with letters that look like plainer ones",
+       {"a.ok", "ţară.out"},
+       {{"a.ok", "42"}, {"ţară.out", "43"}, {"tara.out", "42"}},
+       {0, different_text, "\r\n0"}},
+      {"an expected answer named with such letters",
+       {"ţară.ok", "a.out"},
+       {{"ţară.ok", "43"}, {"tara.ok", "42"}, {"a.out", "42"}},
+       {0, different_text, "\r\n0"}},
+      {"names outside any one code page",
+       {"ș.out", "中文.out"},
+       {{"ș.out", "42"}, {"中文.out", "42"}},
+       {0, equal_text, "\r\n10"}},
       {"a wildcard is not expanded",
        {"*.ok", "a.out"},
        {{"a.ok", "42"}, {"a.out", "42"}},
@@ -83,6 +97,29 @@ TEST(DakroTest, Runs) {
       continue;
     }
     EXPECT_EQ(run_dakro(c.args, c.files), c.outcome);
+  }
+}
+
+TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
+  ScopedTempDir dir;
+  const std::string folder(200, 'd');
+  // 305 characters, and more as a full path: past the 260 of old Windows.
+  const std::string name = folder + "/" + std::string(100, 'e') + ".ok";
+  if (std::string reason = why_names_cannot_exist({name}); !reason.empty()) GTEST_SKIP() << reason;
+  ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+  write_file(dir / name, "42");
+  write_file(dir / "a.out", "42");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"relative", {name, "a.out"}},
+      {"full path", {"a.out", dir / name}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "punctaj.txt");
+    EXPECT_EQ(run_dakro(dir, {.args = c.args}), (Outcome{0, equal_text, "\r\n10"}));
   }
 }
 
@@ -152,6 +189,48 @@ TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
   EXPECT_EQ(missing.console, no_tested_text + no_score_text);
 }
 
+// The file-size limit of a shell (ulimit -f 1) as the checker meets it.
+constexpr unsigned long file_size_limit = 1024;
+
+TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
+  if (testing_windows_program() || testing_dos_program())
+    GTEST_SKIP() << "needs a file-size limit of the native system";
+  struct Case {
+    const char* name;
+    std::size_t score_size;
+    std::string tested;
+    std::string console;
+  } cases[] = {
+      // Three bytes of "\r\n10" fit, and would read as a score of 1.
+      {"a record that only partly fits", file_size_limit - 3, "a.ok", equal_text},
+      {"no room at all", file_size_limit, "a.ok", equal_text},
+      {"the record of a missing tested file", file_size_limit - 2, "none", no_tested_text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    const std::string old_score(c.score_size, '.');
+    write_file(dir / "punctaj.txt", old_score);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .file_size_limit = file_size_limit}),
+              (Outcome{253, c.console + no_score_text, old_score}));
+  }
+}
+
+TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
+  if (testing_windows_program() || testing_dos_program())
+    GTEST_SKIP() << "needs a file-size limit of the native system";
+  ScopedTempDir dir, outside;
+  write_file(dir / "a.ok", "42");
+  const std::string console_path = outside / "console";
+  const std::string old_console(file_size_limit, '.');
+  write_file(console_path, old_console);
+  Invocation run{
+      .args = {"a.ok", "a.ok"}, .console = Console::appended, .file_size_limit = file_size_limit};
+  EXPECT_EQ(finish_dakro(dir, start_dakro(dir, run, console_path)),
+            (Outcome{0, old_console, "\r\n10"}));
+}
+
 TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
@@ -188,8 +267,8 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
 }
 
 // The verdict path and the tested-file-missing path, each in a fresh
-// directory, with standard output as `console`.
-void expect_record_and_status_without_console(Console console) {
+// directory, run as `run` says with standard output nowhere to be read.
+void expect_record_and_status_without_console(Invocation run) {
   struct Case {
     const char* tested;
     Outcome outcome;
@@ -201,13 +280,14 @@ void expect_record_and_status_without_console(Console console) {
     SCOPED_TRACE(c.tested);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .console = console}), c.outcome);
+    run.args = {"a.ok", c.tested};
+    EXPECT_EQ(run_dakro(dir, run), c.outcome);
   }
 }
 
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no pipes";
-  expect_record_and_status_without_console(Console::broken_pipe);
+  expect_record_and_status_without_console({.console = Console::broken_pipe});
 }
 
 TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
@@ -216,7 +296,17 @@ TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
   if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
   if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   // With standard output closed, the score file must not take its place.
-  expect_record_and_status_without_console(Console::closed);
+  expect_record_and_status_without_console({.console = Console::closed});
+}
+
+TEST(DakroTest, AClosedConsoleWithNoNullDeviceWritesNothingIntoTheScoreFile) {
+  if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
+  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
+  if (!null_device_can_be_hidden()) GTEST_SKIP() << "hiding /dev from a run needs root";
+  // Nothing can fill descriptors 0 and 1, so the answer file and the score
+  // file get them; the console text must still go nowhere.
+  expect_record_and_status_without_console(
+      {.console = Console::closed, .without_null_device = true});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // many runs at once on one score file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -101,6 +103,47 @@ TEST(HostileTest, DevicesThatNeverEnd) {
   EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/zero"), (Outcome{0, different_text, "\r\n0"}));
   EXPECT_EQ(run_bounded(dir, "empty.ok", "/dev/zero"), (Outcome{0, equal_text, "\r\n10"}));
   EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"), (Outcome{0, different_text, "\r\n0"}));
+}
+
+TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
+#if defined(DAKRO_LOCK_HOLDER)
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "punctaj.txt", "\r\n10");
+  // Another program takes the lock by which runs take turns at each write,
+  // and keeps it far longer than any run may wait.
+  int said[2];
+  ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    dup2(said[1], STDOUT_FILENO);
+    execl(DAKRO_LOCK_HOLDER, DAKRO_LOCK_HOLDER, "punctaj.txt", "60", nullptr);
+    _exit(127);
+  }
+  close(said[1]);
+  std::string heard;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (heard.find("locked") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{said[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char block[64];
+    ssize_t count = read(said[0], block, sizeof block);
+    if (count <= 0) break;
+    heard.append(block, static_cast<std::size_t>(count));
+  }
+  close(said[0]);
+  Outcome outcome;
+  if (heard.find("locked") != std::string::npos)
+    outcome = run_dakro(dir, {.args = {"a.ok", "a.ok"}});
+  else
+    ADD_FAILURE() << "the other program did not take the lock";
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(outcome, (Outcome{253, equal_text + no_score_text, "\r\n10"}));
+#else
+  GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
+#endif
 }
 
 // Starts `runs` runs at once in a fresh directory without a score file, so

@@ -6,13 +6,17 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "e2e/run_dakro.h"
@@ -97,55 +101,135 @@ std::string read_until(int fd, const std::string& text) {
   return seen;
 }
 
+// The checker run with the wrong number of names and no interpreter, on a
+// new pseudo-terminal that is its controlling terminal, until it waits for
+// the key with echo and line editing off.
+class KeyWait {
+ public:
+  KeyWait() {
+    if (openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    tcgetattr(terminal_, &before_);
+    // The terminal must not add CRs of its own: the bytes are the checker's.
+    before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(terminal_, TCSANOW, &before_);
+    std::string program = dakro_program();
+    child_ = fork();
+    if (child_ == 0) {
+      setsid();
+      ioctl(terminal_, TIOCSCTTY, 0);
+      dup2(terminal_, STDIN_FILENO);
+      dup2(terminal_, STDOUT_FILENO);
+      // A run ended by SIGQUIT leaves no core file behind.
+      rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      char* argv[] = {program.data(), nullptr};
+      char* env[] = {nullptr};
+      execve(argv[0], argv, env);
+      _exit(127);
+    }
+    std::string shown = read_until(controller_, prompt);
+    EXPECT_EQ(escaped(shown), escaped(usage_text + prompt));
+    // The prompt stands a moment before the terminal is switched for the key.
+    termios waiting{};
+    within_five_seconds([&] {
+      tcgetattr(terminal_, &waiting);
+      return (waiting.c_lflag & (ECHO | ICANON)) == 0;
+    });
+    EXPECT_EQ(waiting.c_lflag & (ECHO | ICANON), 0u) << "the key is read without echo";
+    int status = 0;
+    EXPECT_EQ(waitpid(child_, &status, WNOHANG), 0) << "it waits for the key";
+    waiting_ = child_ > 0 && (waiting.c_lflag & (ECHO | ICANON)) == 0;
+  }
+  ~KeyWait() {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    close(controller_);
+    close(terminal_);
+  }
+  KeyWait(const KeyWait&) = delete;
+  KeyWait& operator=(const KeyWait&) = delete;
+
+  /// True once the run waits for the key.
+  bool waiting() const { return waiting_; }
+  int controller() const { return controller_; }
+  int terminal() const { return terminal_; }
+  void send(int signal_number) const { EXPECT_EQ(kill(child_, signal_number), 0); }
+
+  /// The run's wait status once it has ended, within five seconds.
+  std::optional<int> ended() {
+    int status = 0;
+    ended_ = within_five_seconds([&] { return waitpid(child_, &status, WNOHANG) == child_; });
+    return ended_ ? std::optional<int>(status) : std::nullopt;
+  }
+
+  /// Checks that the terminal has every setting it had before the run.
+  void expect_given_back() const {
+    termios after{};
+    tcgetattr(terminal_, &after);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+    EXPECT_EQ(after.c_oflag, before_.c_oflag);
+    EXPECT_EQ(after.c_cflag, before_.c_cflag);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag) << "echo, line editing and signals come back";
+    EXPECT_EQ(std::string(std::begin(after.c_cc), std::end(after.c_cc)),
+              std::string(std::begin(before_.c_cc), std::end(before_.c_cc)));
+  }
+
+ private:
+  int controller_ = -1, terminal_ = -1;
+  termios before_{};
+  pid_t child_ = -1;
+  bool waiting_ = false;
+  bool ended_ = false;
+};
+
 TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
   SKIP_UNDER_WINE();
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
-  int controller, terminal;
-  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
-  termios settings{};
-  tcgetattr(terminal, &settings);
-  // The terminal must not add CRs of its own: the bytes are the checker's.
-  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  tcsetattr(terminal, TCSANOW, &settings);
-  std::string program = dakro_program();
-
-  pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(terminal, TIOCSCTTY, 0);
-    dup2(terminal, STDIN_FILENO);
-    dup2(terminal, STDOUT_FILENO);
-    char* argv[] = {program.data(), nullptr};
-    char* env[] = {nullptr};
-    execve(argv[0], argv, env);
-    _exit(127);
+  struct Case {
+    const char* name;
+    std::string key;
+  } cases[] = {
+      {"a letter", "x"},
+      // Three bytes at once, of which the shell must see none.
+      {"an arrow key", "\x1b[A"},
+      {"a letter of two bytes", "\xc8\x9b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyWait run;
+    ASSERT_TRUE(run.waiting());
+    EXPECT_EQ(write(run.controller(), c.key.data(), c.key.size()),
+              static_cast<ssize_t>(c.key.size()));
+    EXPECT_EQ(read_until(run.controller(), "\r\n"), "\r\n");
+    std::optional<int> status = run.ended();
+    ASSERT_TRUE(status) << "the key did not end the wait";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 251);
+    run.expect_given_back();
+    // The next line the shell reads holds nothing of the key.
+    EXPECT_EQ(write(run.controller(), "\n", 1), 1);
+    EXPECT_EQ(escaped(read_until(run.terminal(), "\n")), escaped("\n"));
   }
-  std::string shown = read_until(controller, prompt);
-  EXPECT_EQ(escaped(shown), escaped(usage_text + prompt));
-  // The prompt stands a moment before the terminal is switched for the key.
-  termios waiting{};
-  within_five_seconds([&] {
-    tcgetattr(terminal, &waiting);
-    return (waiting.c_lflag & (ECHO | ICANON)) == 0;
-  });
-  EXPECT_EQ(waiting.c_lflag & (ECHO | ICANON), 0u) << "the key is read without echo";
+}
 
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "it waits for the key";
-  EXPECT_EQ(write(controller, "x", 1), 1);
-  EXPECT_EQ(read_until(controller, "\r\n"), "\r\n");
-  if (!within_five_seconds([&] { return waitpid(child, &status, WNOHANG) == child; })) {
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    FAIL() << "the key did not end the wait";
+TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    KeyWait run;
+    ASSERT_TRUE(run.waiting());
+    run.send(signal_number);
+    std::optional<int> status = run.ended();
+    ASSERT_TRUE(status) << "the signal did not end the wait";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number)
+        << "the run ends as the signal ends it";
+    run.expect_given_back();
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251);
-
-  termios after{};
-  tcgetattr(terminal, &after);
-  EXPECT_EQ(after.c_lflag, settings.c_lflag) << "the terminal is given back as it was";
-  close(controller);
-  close(terminal);
 }
 
 }  // namespace

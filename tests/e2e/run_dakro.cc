@@ -3,11 +3,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -52,7 +56,9 @@ std::string why_names_cannot_exist(const std::vector<std::string>& names) {
     std::string base = name.substr(0, dot);
     std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
     if (base.size() > 8 || extension.size() > 3 || extension.find('.') != std::string::npos ||
-        name.find_first_of(" \t\"/") != std::string::npos)
+        name.find_first_of(" \t\"/") != std::string::npos ||
+        // Letters beyond ASCII depend on the code page DOS was set up with.
+        std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; }))
       return "DOS has no name such as \"" + name + "\"";
   }
   return "";
@@ -66,6 +72,28 @@ bool address_space_can_be_bounded() {
   // conventional memory, far less than any bound the tests set.
   return !testing_windows_program();
 #endif
+}
+
+namespace {
+
+// In a mount namespace of this process's own, made private first so that
+// nothing done here reaches the rest of the system, covers /dev with an empty
+// file system.
+bool hide_devices() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
+}  // namespace
+
+bool null_device_can_be_hidden() {
+  pid_t child = fork();
+  if (child == 0) _exit(hide_devices() ? 0 : 1);
+  int status = 0;
+  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string usage_console() {
@@ -196,6 +224,9 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
       case Console::file:
         dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         break;
+      case Console::appended:
+        dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), STDOUT_FILENO);
+        break;
       case Console::closed:
         close(STDIN_FILENO);
         close(STDOUT_FILENO);
@@ -208,6 +239,12 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
       rlimit limit{run.memory_limit, run.memory_limit};
       setrlimit(RLIMIT_AS, &limit);
     }
+    if (run.file_size_limit != 0) {
+      rlimit limit{run.file_size_limit, run.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_DFL);
+    }
+    if (run.without_null_device && !hide_devices()) _exit(127);
     execve(argv_list[0], argv_list.data(), env_list.data());
     _exit(127);
   }

@@ -45,6 +45,10 @@ std::string why_names_cannot_exist(const std::vector<std::string>& names);
 /// sanitizers' shadow memory and Wine's own reservations do not fit one.
 bool address_space_can_be_bounded();
 
+/// True when a run can be given a /dev of its own (Invocation's
+/// without_null_device): it needs root.
+bool null_device_can_be_hidden();
+
 /// The console after the usage path with no terminal: the usage text and, for
 /// the Windows and DOS programs, what the interpreter's pause printed after it.
 std::string usage_console();
@@ -65,6 +69,7 @@ void PrintTo(const Outcome& outcome, std::ostream* out);
 /// Where the checker's standard output goes.
 enum class Console {
   file,         // a file, so the stream is buffered; its bytes are collected
+  appended,     // the same file appended to, keeping what it held before the run
   closed,       // standard input and output are closed descriptors
   broken_pipe,  // a pipe whose reader is gone
 };
@@ -77,6 +82,12 @@ struct Invocation {
   Console console = Console::file;
   /// A bound on the checker's address space in bytes, or 0 for none.
   unsigned long memory_limit = 0;
+  /// A bound on the size of any file the checker writes in bytes, or 0 for
+  /// none; the signal for going past it has its default action, as in a shell.
+  unsigned long file_size_limit = 0;
+  /// Runs the checker in a mount namespace of its own whose /dev is empty, so
+  /// that no null device can take the place of a closed standard handle.
+  bool without_null_device = false;
   /// A descriptor from which the child reads one byte before it starts the
   /// checker, so that many runs can be let go at once; -1 for none.
   int start_gate = -1;

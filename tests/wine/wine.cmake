@@ -28,9 +28,24 @@ ExternalProject_Add(dakro_windows
 
 set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 set(wrapper ${CMAKE_BINARY_DIR}/wine/dakro)
-configure_file(wine/dakro.in ${wrapper} @ONLY
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                WORLD_READ WORLD_EXECUTE)
+set(lock_holder ${CMAKE_BINARY_DIR}/wine/hold_lock.exe)
+set(lock_holder_wrapper ${CMAKE_BINARY_DIR}/wine/hold_lock)
+# A script that runs the Windows `program` of this build under Wine.
+function(add_wine_script program script)
+  configure_file(wine/dakro.in ${script} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+endfunction()
+add_wine_script(${DAKRO_WINDOWS_PROGRAM} ${wrapper})
+add_wine_script(${lock_holder} ${lock_holder_wrapper})
+
+# A tiny Windows program that holds the lock on a score file by which runs
+# take turns, so that a test can show a run giving up its turn.
+add_custom_command(OUTPUT ${lock_holder}
+  COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${lock_holder}
+          ${CMAKE_CURRENT_SOURCE_DIR}/wine/hold_lock.cc
+  DEPENDS wine/hold_lock.cc)
+add_custom_target(dakro_wine_lock_holder DEPENDS ${lock_holder})
 
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
@@ -42,10 +57,11 @@ set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 3
 # The same end-to-end suite, built to run the Windows program.
 add_executable(dakro_wine_e2e_tests ${e2e_sources})
 target_compile_definitions(dakro_wine_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${wrapper}"
-                                                        DAKRO_TESTING_WINDOWS_PROGRAM)
+                                                        DAKRO_TESTING_WINDOWS_PROGRAM
+                                                        DAKRO_LOCK_HOLDER="${lock_holder_wrapper}")
 target_link_libraries(dakro_wine_e2e_tests PRIVATE dakro_test_support dakro_warnings
                       GTest::gtest_main util)
-add_dependencies(dakro_wine_e2e_tests dakro_windows)
+add_dependencies(dakro_wine_e2e_tests dakro_windows dakro_wine_lock_holder)
 gtest_discover_tests(dakro_wine_e2e_tests
   TEST_PREFIX wine.
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120 ${one_core})
