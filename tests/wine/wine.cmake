@@ -5,47 +5,47 @@ find_program(DAKRO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(DAKRO_WINE wine)
 find_program(DAKRO_WINEBOOT wineboot)
 find_program(DAKRO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
-set(packages "g++-mingw-w64-x86-64-posix wine wine64")
+set(dakro_wine_packages "g++-mingw-w64-x86-64-posix wine wine64")
 
 if(NOT DAKRO_MINGW_CXX OR NOT DAKRO_MINGW_OBJDUMP OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT)
-  add_test(NAME wine.e2e COMMAND ${label_skip} ${CMAKE_COMMAND} -E echo
-           "skipped: the Windows tests need the Debian packages ${packages}")
+  add_test(NAME wine.e2e COMMAND ${dakro_label_skip} ${CMAKE_COMMAND} -E echo
+           "skipped: the Windows tests need the Debian packages ${dakro_wine_packages}")
   set_tests_properties(wine.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
   return()
 endif()
 
 include(ExternalProject)
-set(windows_dir ${CMAKE_BINARY_DIR}/windows)
-set(DAKRO_WINDOWS_PROGRAM ${windows_dir}/dakro.exe)
+set(dakro_windows_dir ${CMAKE_BINARY_DIR}/windows)
+set(DAKRO_WINDOWS_PROGRAM ${dakro_windows_dir}/dakro.exe)
 ExternalProject_Add(dakro_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${windows_dir}
+  BINARY_DIR ${dakro_windows_dir}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
-             -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+             -DBUILD_TESTING=OFF
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${DAKRO_WINDOWS_PROGRAM}
   INSTALL_COMMAND "")
 
 set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
-set(wrapper ${CMAKE_BINARY_DIR}/wine/dakro)
-set(lock_holder ${CMAKE_BINARY_DIR}/wine/hold_lock.exe)
-set(lock_holder_wrapper ${CMAKE_BINARY_DIR}/wine/hold_lock)
+set(dakro_wrapper ${CMAKE_BINARY_DIR}/wine/dakro)
+set(dakro_lock_holder ${CMAKE_BINARY_DIR}/wine/hold_lock.exe)
+set(dakro_lock_holder_wrapper ${CMAKE_BINARY_DIR}/wine/hold_lock)
 # A script that runs the Windows `program` of this build under Wine.
 function(add_wine_script program script)
   configure_file(wine/dakro.in ${script} @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
 endfunction()
-add_wine_script(${DAKRO_WINDOWS_PROGRAM} ${wrapper})
-add_wine_script(${lock_holder} ${lock_holder_wrapper})
+add_wine_script(${DAKRO_WINDOWS_PROGRAM} ${dakro_wrapper})
+add_wine_script(${dakro_lock_holder} ${dakro_lock_holder_wrapper})
 
 # A tiny Windows program that holds the lock on a score file by which runs
 # take turns, so that a test can show a run giving up its turn.
-add_custom_command(OUTPUT ${lock_holder}
-  COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${lock_holder}
+add_custom_command(OUTPUT ${dakro_lock_holder}
+  COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_lock_holder}
           ${CMAKE_CURRENT_SOURCE_DIR}/wine/hold_lock.cc
   DEPENDS wine/hold_lock.cc)
-add_custom_target(dakro_wine_lock_holder DEPENDS ${lock_holder})
+add_custom_target(dakro_wine_lock_holder DEPENDS ${dakro_lock_holder})
 
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
@@ -55,18 +55,18 @@ add_test(NAME wine.prefix
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
 # The same end-to-end suite, built to run the Windows program.
-add_executable(dakro_wine_e2e_tests ${e2e_sources})
-target_compile_definitions(dakro_wine_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${wrapper}"
+add_executable(dakro_wine_e2e_tests ${dakro_e2e_sources})
+target_compile_definitions(dakro_wine_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${dakro_wrapper}"
                                                         DAKRO_TESTING_WINDOWS_PROGRAM
-                                                        DAKRO_LOCK_HOLDER="${lock_holder_wrapper}")
+                                                        DAKRO_LOCK_HOLDER="${dakro_lock_holder_wrapper}")
 target_link_libraries(dakro_wine_e2e_tests PRIVATE dakro_test_support dakro_warnings
                       GTest::gtest_main util)
 add_dependencies(dakro_wine_e2e_tests dakro_windows dakro_wine_lock_holder)
 gtest_discover_tests(dakro_wine_e2e_tests
   TEST_PREFIX wine.
-  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120 ${one_core})
+  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120 ${dakro_one_core})
 
 add_test(NAME wine.package.zip
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${windows_dir} ${DAKRO_WINE}
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${dakro_windows_dir} ${DAKRO_WINE}
                  ${DAKRO_WINE_PREFIX} ${DAKRO_MINGW_OBJDUMP})
 set_tests_properties(wine.package.zip PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
