@@ -120,8 +120,9 @@ std::size_t write_all(sys::Handle handle, const unsigned char* bytes, std::size_
   std::size_t written = 0;
   while (written < size) {
     std::size_t count = 0;
-    sys::Result result = unless_interrupted(
-        [&] { return sys::calls.write(handle, bytes + written, size - written, count); });
+    sys::Result result;
+    do result = sys::calls.write(handle, bytes + written, size - written, count);
+    while (result == sys::Result::interrupted);
     if (result != sys::Result::done || count == 0) break;
     written += count;
   }
@@ -184,8 +185,9 @@ Refill refill(Stream& in) {
   in.next = in.end = block;
   while (!in.at_end) {
     std::size_t count = 0;
-    sys::Result result =
-        unless_interrupted([&] { return sys::calls.read(in.handle, block, buffer_size, count); });
+    sys::Result result;
+    do result = sys::calls.read(in.handle, block, buffer_size, count);
+    while (result == sys::Result::interrupted);
     if (result != sys::Result::done) {
       in.at_end = true;
       return Refill::failed;
