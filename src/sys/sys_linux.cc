@@ -106,7 +106,7 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   return Result::done;
 }
 
-bool file_status(Handle handle, struct stat& info) {
+bool status_of(Handle handle, struct stat& info) {
   return !failed(kernel(__NR_fstat, handle, arg(&info)));
 }
 
@@ -147,17 +147,22 @@ Handle standard_output_handle() { return 1; }
 
 bool is_character_device(Handle handle) {
   struct stat info {};
-  return file_status(handle, info) && (info.st_mode & file_type) == character_device;
+  return status_of(handle, info) && (info.st_mode & file_type) == character_device;
 }
 
-bool is_directory(Handle handle) {
+FileStatus file_status(Handle handle) {
   struct stat info {};
-  return file_status(handle, info) && (info.st_mode & file_type) == directory;
+  FileStatus status;
+  if (!status_of(handle, info)) return status;
+  status.directory = (info.st_mode & file_type) == directory;
+  if ((info.st_mode & file_type) == regular_file && info.st_size > 0)
+    status.size = static_cast<std::uint64_t>(info.st_size);
+  return status;
 }
 
 bool grants_write_access(Handle handle) {
   struct stat info {};
-  return file_status(handle, info) && (info.st_mode & anyone_may_write) != 0;
+  return status_of(handle, info) && (info.st_mode & anyone_may_write) != 0;
 }
 
 void take_back(Handle handle, std::size_t count) {
@@ -165,7 +170,7 @@ void take_back(Handle handle, std::size_t count) {
   // end of the file, nothing came after them.
   long at = kernel(__NR_lseek, handle, 0, seek_from_here);
   struct stat info {};
-  if (failed(at) || !file_status(handle, info) || (info.st_mode & file_type) != regular_file ||
+  if (failed(at) || !status_of(handle, info) || (info.st_mode & file_type) != regular_file ||
       static_cast<long>(info.st_size) != at || static_cast<std::size_t>(at) < count)
     return;
   (void)kernel(__NR_ftruncate, handle, at - static_cast<long>(count));
