@@ -49,12 +49,19 @@ Stream* free_file_slot() {
   return nullptr;
 }
 
+// Field by field, leaving the buffer's old bytes, which are never read before
+// they are written: clearing them would cost more than the rest of a run.
 void reset(Stream& stream, sys::Handle handle, bool buffered) {
-  stream = Stream{};
   stream.handle = handle;
+  stream.next = stream.end = stream.buffer + 1;
+  stream.pending = 0;
+  stream.unread = 0;
   stream.in_use = true;
   stream.buffered = buffered;
-  stream.next = stream.end = stream.buffer + 1;
+  stream.sink = false;
+  stream.appending = false;
+  stream.at_end = false;
+  stream.failed = false;
 }
 
 // A signal that comes before a call has done anything leaves nothing to
