@@ -9,7 +9,9 @@
 namespace textio {
 
 struct Stream {
-  sys::Handle handle = -1;
+  // Nothing but zeros here, so the table of streams costs no bytes of the
+  // program file; reset gives each stream its handle.
+  sys::Handle handle = 0;
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
   unsigned char* end = nullptr;
