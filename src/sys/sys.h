@@ -53,8 +53,17 @@ Handle standard_output_handle();
 /// True when the handle is a character device (console, terminal, null device).
 bool is_character_device(Handle handle);
 
-/// True when the handle is a directory.
-bool is_directory(Handle handle);
+/// What the system tells of an open file.
+struct FileStatus {
+  bool directory = false;
+  /// The bytes an ordinary file holds now; 0 for anything else, and for the
+  /// files a system makes up as they are read, which it says hold 0 too.
+  std::uint64_t size = 0;
+};
+
+/// The status of the open file behind the handle; the defaults above when
+/// the system cannot tell.
+FileStatus file_status(Handle handle);
 
 /// True when the open file's own attributes let it be written (a device has
 /// none that forbid it), whatever privileges the process has.

@@ -158,9 +158,10 @@ bool is_character_device(Handle handle) {
          (information & character_device) != 0;
 }
 
-bool is_directory(Handle) {
-  // DOS opens no directory as a file.
-  return false;
+FileStatus file_status(Handle) {
+  // DOS opens no directory as a file. The size is left unknown: telling it
+  // would cost two moves of the file position, and a read finds the end.
+  return {};
 }
 
 bool grants_write_access(Handle) {

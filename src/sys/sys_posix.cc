@@ -107,9 +107,14 @@ bool is_character_device(Handle handle) {
   return file_status(handle, info) && S_ISCHR(info.st_mode);
 }
 
-bool is_directory(Handle handle) {
+FileStatus file_status(Handle handle) {
   struct stat info {};
-  return file_status(handle, info) && S_ISDIR(info.st_mode);
+  FileStatus status;
+  if (!file_status(handle, info)) return status;
+  status.directory = S_ISDIR(info.st_mode);
+  if (S_ISREG(info.st_mode) && info.st_size > 0)
+    status.size = static_cast<std::uint64_t>(info.st_size);
+  return status;
 }
 
 bool grants_write_access(Handle handle) {

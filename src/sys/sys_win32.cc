@@ -166,10 +166,16 @@ Handle standard_output_handle() { return to_handle(GetStdHandle(STD_OUTPUT_HANDL
 
 bool is_character_device(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
 
-bool is_directory(Handle handle) {
+FileStatus file_status(Handle handle) {
+  FileStatus status;
   BY_HANDLE_FILE_INFORMATION info;
-  return GetFileInformationByHandle(handle_of(handle), &info) &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (GetFileType(handle_of(handle)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle_of(handle), &info))
+    return status;
+  status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!status.directory)
+    status.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  return status;
 }
 
 bool grants_write_access(Handle handle) {

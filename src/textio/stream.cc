@@ -1,5 +1,6 @@
 // The text-mode streams: the slot table, the input and output translations
 // and the exit step.
+#include <cstdint>
 #include <cstring>
 
 #include "sys/sys.h"
@@ -8,12 +9,17 @@
 namespace textio {
 
 struct Stream {
-  sys::Handle handle = -1;
+  // Nothing but zeros here, so the table of streams costs no bytes of the
+  // program file; reset gives each stream its handle.
+  sys::Handle handle = 0;
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
   unsigned char* end = nullptr;
   /// Output: how many bytes of `buffer` wait to be written out.
   std::size_t pending = 0;
+  /// Input from an ordinary file whose size was known at its opening: the
+  /// bytes of it not yet read; 0 when the size was not known.
+  std::uint64_t unread = 0;
   unsigned char buffer[buffer_size] = {};
   bool in_use = false;
   bool buffered = false;
@@ -43,12 +49,19 @@ Stream* free_file_slot() {
   return nullptr;
 }
 
+// Field by field, leaving the buffer's old bytes, which are never read before
+// they are written: clearing them would cost more than the rest of a run.
 void reset(Stream& stream, sys::Handle handle, bool buffered) {
-  stream = Stream{};
   stream.handle = handle;
+  stream.next = stream.end = stream.buffer;
+  stream.pending = 0;
+  stream.unread = 0;
   stream.in_use = true;
   stream.buffered = buffered;
-  stream.next = stream.end = stream.buffer;
+  stream.sink = false;
+  stream.appending = false;
+  stream.at_end = false;
+  stream.failed = false;
 }
 
 // A signal that comes before a call has done anything leaves nothing to
@@ -61,12 +74,14 @@ sys::Result unless_interrupted(Call call) {
   return result;
 }
 
-bool open_for_reading(const char* name, sys::Handle& handle) {
+bool open_for_reading(const char* name, sys::Handle& handle, std::uint64_t& size) {
   if (unless_interrupted([&] { return sys::calls.open_for_reading(name, handle); }) !=
       sys::Result::done)
     return false;
+  sys::FileStatus status = sys::file_status(handle);
+  size = status.size;
   // A directory holds no text to read.
-  if (!sys::is_directory(handle)) return true;
+  if (!status.directory) return true;
   sys::close(handle);
   return false;
 }
@@ -163,9 +178,10 @@ Stream& standard_output() { return slots[0]; }
 
 Stream* open_stream(const char* name, const char* mode) {
   sys::Handle handle;
+  std::uint64_t size = 0;
   bool appending = std::strcmp(mode, "a") == 0;
   if (appending ? !open_for_appending(name, handle)
-                : std::strcmp(mode, "r") != 0 || !open_for_reading(name, handle))
+                : std::strcmp(mode, "r") != 0 || !open_for_reading(name, handle, size))
     return nullptr;
   // Like running out of handles: the file is closed again and the open fails.
   Stream* stream = free_file_slot();
@@ -175,6 +191,7 @@ Stream* open_stream(const char* name, const char* mode) {
   }
   reset(*stream, handle, true);
   stream->appending = appending;
+  stream->unread = size;
   return stream;
 }
 
@@ -191,6 +208,12 @@ Refill refill(Stream& in) {
       return Refill::failed;
     }
     if (count == 0) break;
+    // Once a file of known size is read whole, the next read could only find
+    // its end, so it is not made.
+    if (in.unread > 0) {
+      in.unread -= count < in.unread ? count : in.unread;
+      if (in.unread == 0) in.at_end = true;
+    }
     std::size_t kept = translate_input(block, count, in.at_end);
     if (kept > 0) {
       in.end = block + kept;
@@ -241,8 +264,10 @@ bool close_stream(Stream& stream) {
 
 [[noreturn]] void exit_step(int status) {
   flush_standard_streams();
+  // The end of the process releases every handle; closing them first would
+  // only cost a call each.
   for (std::size_t i = 1; i < slot_count; ++i)
-    if (slots[i].in_use) (void)close_stream(slots[i]);
+    if (slots[i].in_use) (void)flush_stream(slots[i]);
   sys::end_process(status & 0xFF);
 }
 

@@ -71,10 +71,10 @@ void flush_standard_streams();
 /// Writes out and releases a stream. Returns what flush_stream returns.
 bool close_stream(Stream& stream);
 
-/// Flushes the standard streams, closes the file streams that are still open
-/// in the order of their slots (the order in which they were opened, as long
-/// as none was closed before) and ends the process with the low byte of
-/// `status`.
+/// Flushes the standard streams, writes out the file streams that are still
+/// open in the order of their slots (the order in which they were opened, as
+/// long as none was closed before) and ends the process with the low byte of
+/// `status`; the end of the process releases their handles.
 [[noreturn]] void exit_step(int status);
 
 }  // namespace textio

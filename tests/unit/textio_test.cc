@@ -224,9 +224,49 @@ TEST_F(FaultTest, InterruptedReadsAreMadeAgain) {
   faults.reads.interrupted = 2;
   faults.reads.most = 2;
   EXPECT_EQ(drain(*in), "42 x");
-  // Two interrupted calls, three of two bytes or fewer, one that finds the end.
-  EXPECT_EQ(faults.reads.calls, 2 + 3 + 1);
+  // Two interrupted calls and three of two bytes or fewer; the file's size
+  // says that a fourth could only find the end.
+  EXPECT_EQ(faults.reads.calls, 2 + 3);
   (void)textio::close_stream(*in);
+}
+
+TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
+  // A pipe holding "42" that nothing writes to any more, opened by name.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "42", 2), 2);
+  close(ends[1]);
+  struct Case {
+    const char* name;
+    std::string path, bytes;
+    int reads;
+  } cases[] = {
+      {"a file of two bytes", dir / "two", "42", 1},
+      {"exactly one block", dir / "block", std::string(512, 'a'), 1},
+      {"one block and a byte", dir / "more", std::string(513, 'a'), 2},
+      // The size says nothing here: only a read can find the end.
+      {"an empty file", dir / "empty", "", 1},
+      {"a pipe", "/proc/self/fd/" + std::to_string(ends[0]), "42", 2},
+      // The system says such a file holds 0 bytes, and it holds more.
+      {"a file made up as it is read", "/proc/self/comm", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.path.rfind(dir.path(), 0) == 0) write_file(c.path, c.bytes);
+    textio::Stream* in = textio::open_stream(c.path.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    faults.reads.calls = 0;
+    std::string seen = drain(*in);
+    EXPECT_EQ(textio::refill(*in), textio::Refill::end);
+    if (c.reads < 0) {
+      EXPECT_FALSE(seen.empty());
+    } else {
+      EXPECT_EQ(escaped(seen), escaped(c.bytes));
+      EXPECT_EQ(faults.reads.calls, c.reads);
+    }
+    (void)textio::close_stream(*in);
+  }
+  close(ends[0]);
 }
 
 TEST_F(FaultTest, AFailedReadEndsTheInputAndSaysSo) {

@@ -1,0 +1,49 @@
+// The start of the Linux program without a C library: the entry point the
+// kernel jumps to, the constructors, the hand-off to main and the end.
+#include "sys/start_linux.h"
+
+#include <asm/unistd.h>
+
+namespace sys {
+char** environment = nullptr;
+}
+
+extern "C" {
+// Laid down by the linker around the table of constructors.
+extern void (*__init_array_start[])();  // NOLINT(bugprone-reserved-identifier)
+extern void (*__init_array_end[])();    // NOLINT(bugprone-reserved-identifier)
+
+void dakro_before_main(long* stack);
+}
+
+#define DAKRO_TEXT(x) #x
+#define DAKRO_NUMBER(x) DAKRO_TEXT(x)
+
+// The kernel leaves argc at the stack pointer, then the argument pointers
+// and a null, then the environment's pointers and a null. C++ lets no
+// function of the program call main, so the entry point does.
+asm(R"(
+  .pushsection .text
+  .globl _start
+  .type _start, @function
+_start:
+  xor %ebp, %ebp
+  mov %rsp, %rbx
+  mov %rsp, %rdi
+  and $-16, %rsp
+  call dakro_before_main
+  mov (%rbx), %edi
+  lea 8(%rbx), %rsi
+  call main
+  mov %eax, %edi
+  mov $)" DAKRO_NUMBER(__NR_exit_group) R"(, %eax
+  syscall
+  hlt
+  .popsection
+)");
+
+void dakro_before_main(long* stack) {
+  auto** argv = reinterpret_cast<char**>(stack + 1);
+  sys::environment = argv + stack[0] + 1;
+  for (auto** init = __init_array_start; init != __init_array_end; ++init) (*init)();
+}
