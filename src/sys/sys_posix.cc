@@ -182,7 +182,7 @@ void wait_for_key() {
   if (tcgetattr(STDIN_FILENO, &terminal_before_key) != 0) return;
   struct sigaction giving_back {};
   giving_back.sa_handler = give_back_terminal;
-  giving_back.sa_flags = SA_RESETHAND;
+  giving_back.sa_flags = static_cast<int>(SA_RESETHAND);
   sigemptyset(&giving_back.sa_mask);
   for (int signal_number : ending_signals) sigaddset(&giving_back.sa_mask, signal_number);
   struct sigaction before[std::size(ending_signals)] = {};

@@ -127,6 +127,15 @@ TEST_F(TokenTest, Verdicts) {
        std::string(1020, ' ') + digits(1999) + "x", different},
       {"long token after CRs that shift the blocks", std::string(700, '\r') + digits(1200),
        std::string(1, ' ') + digits(1200), equal},
+      // Long tokens are compared a machine word at a time where they agree:
+      // a byte that ends them, or belongs to them, inside such a word counts.
+      {"a blank inside a word ends both tokens", std::string(20, 'x') + " " + digits(12) + "1",
+       std::string(20, 'x') + " " + digits(12) + "2", equal},
+      {"a NUL inside a word ends both tokens", std::string(20, 'x') + nul + digits(12) + "1",
+       std::string(20, 'x') + nul + digits(12) + "2", equal},
+      {"a control byte inside a word belongs to both tokens",
+       std::string(20, 'x') + "\x01" + digits(12) + "1",
+       std::string(20, 'x') + "\x01" + digits(12) + "2", different},
       {"100000 bytes, equal", std::string(100000, 'x') + "\n", std::string(100000, 'x'), equal},
       {"100000 bytes, one longer", std::string(100000, 'x'), std::string(100001, 'x'), different},
   };
