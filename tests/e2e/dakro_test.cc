@@ -118,14 +118,14 @@ TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir / "punctaj.txt");
+    (void)std::filesystem::remove(dir / "punctaj.txt");
     EXPECT_EQ(run_dakro(dir, {.args = c.args}), (Outcome{0, equal_text, "\r\n10"}));
   }
 }
 
 TEST(DakroTest, NamesThatAreDirectoriesFailLikeMissingFiles) {
   ScopedTempDir dir;
-  mkdir((dir / "folder").c_str(), 0755);
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
   write_file(dir / "a.ok", "42");
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"folder", "a.ok"}}),
             (Outcome{252, no_expected_text, std::nullopt}));
@@ -137,13 +137,13 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
-  chmod((dir / "punctaj.txt").c_str(), 0444);
+  ASSERT_EQ(chmod((dir / "punctaj.txt").c_str(), 0444), 0);
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}}),
             (Outcome{253, no_score_text, "\r\n10"}));
 
   ScopedTempDir other;
   write_file(other / "a.ok", "42");
-  mkdir((other / "punctaj.txt").c_str(), 0755);
+  ASSERT_EQ(mkdir((other / "punctaj.txt").c_str(), 0755), 0);
   Outcome outcome = run_dakro(other, Invocation{.args = {"a.ok", "a.ok"}});
   EXPECT_EQ(outcome.status, 253);
   EXPECT_EQ(outcome.console, no_score_text);
@@ -261,7 +261,7 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir / "punctaj.txt");
+    (void)std::filesystem::remove(dir / "punctaj.txt");
     EXPECT_EQ(run_dakro(dir, {.args = {c.expected, c.tested}, .memory_limit = limit}), c.outcome);
   }
 }

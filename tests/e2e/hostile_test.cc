@@ -29,7 +29,7 @@ unsigned long memory_bound() { return address_space_can_be_bounded() ? 64ul << 2
 // Each run starts without a score file, so its record stands alone.
 Outcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
                     const std::string& tested) {
-  std::filesystem::remove(dir / "punctaj.txt");
+  (void)std::filesystem::remove(dir / "punctaj.txt");
   return run_dakro(dir, {.args = {expected, tested}, .memory_limit = memory_bound()});
 }
 
@@ -45,7 +45,7 @@ void write_long_file(const std::string& path, const std::string& head, char byte
     ASSERT_EQ(write(fd, block.data(), take), static_cast<ssize_t>(take));
     left -= take;
   }
-  close(fd);
+  (void)close(fd);
 }
 
 TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
@@ -121,7 +121,7 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
     execl(DAKRO_LOCK_HOLDER, DAKRO_LOCK_HOLDER, "punctaj.txt", "60", nullptr);
     _exit(127);
   }
-  close(said[1]);
+  (void)close(said[1]);
   std::string heard;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (heard.find("locked") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
@@ -132,14 +132,14 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
     if (count <= 0) break;
     heard.append(block, static_cast<std::size_t>(count));
   }
-  close(said[0]);
+  (void)close(said[0]);
   Outcome outcome;
   if (heard.find("locked") != std::string::npos)
     outcome = run_dakro(dir, {.args = {"a.ok", "a.ok"}});
   else
     ADD_FAILURE() << "the other program did not take the lock";
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  (void)kill(holder, SIGKILL);
+  (void)waitpid(holder, nullptr, 0);
   EXPECT_EQ(outcome, (Outcome{253, equal_text + no_score_text, "\r\n10"}));
 #else
   GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
@@ -164,8 +164,8 @@ void run_a_crowd(int runs) {
   // Every run starts now, and one of them creates the score file.
   std::string go(static_cast<std::size_t>(runs), 'g');
   ASSERT_EQ(write(gate[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
-  close(gate[0]);
-  close(gate[1]);
+  (void)close(gate[0]);
+  (void)close(gate[1]);
   for (int i = 0; i < runs; ++i) {
     Outcome outcome = finish_dakro(dir, started[static_cast<std::size_t>(i)]);
     EXPECT_EQ(outcome.status, 0);

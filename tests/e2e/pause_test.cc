@@ -44,7 +44,7 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
              "printf '%s|' \"$@\" \"$MARK\" > \"$0.args\"\n"
              "cp /proc/$$/fd/1 \"$0.console\"\n"
              "printf 'interpreter\\n'\n");
-  chmod(interpreter.c_str(), 0755);
+  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
   Outcome outcome = run_dakro(
       dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited", "PATH=/usr/bin:/bin"}});
   EXPECT_EQ(outcome, (Outcome{251, usage_text + "interpreter\n", std::nullopt}));
@@ -111,15 +111,15 @@ class KeyWait {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
-    tcgetattr(terminal_, &before_);
+    EXPECT_EQ(tcgetattr(terminal_, &before_), 0);
     // The terminal must not add CRs of its own: the bytes are the checker's.
     before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(terminal_, TCSANOW, &before_);
+    EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &before_), 0);
     std::string program = dakro_program();
     child_ = fork();
     if (child_ == 0) {
-      setsid();
-      ioctl(terminal_, TIOCSCTTY, 0);
+      (void)setsid();
+      (void)ioctl(terminal_, TIOCSCTTY, 0);
       dup2(terminal_, STDIN_FILENO);
       dup2(terminal_, STDOUT_FILENO);
       // A run ended by SIGQUIT leaves no core file behind.
@@ -135,7 +135,7 @@ class KeyWait {
     // The prompt stands a moment before the terminal is switched for the key.
     termios waiting{};
     within_five_seconds([&] {
-      tcgetattr(terminal_, &waiting);
+      EXPECT_EQ(tcgetattr(terminal_, &waiting), 0);
       return (waiting.c_lflag & (ECHO | ICANON)) == 0;
     });
     EXPECT_EQ(waiting.c_lflag & (ECHO | ICANON), 0u) << "the key is read without echo";
@@ -145,11 +145,11 @@ class KeyWait {
   }
   ~KeyWait() {
     if (child_ > 0 && !ended_) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
+      (void)kill(child_, SIGKILL);
+      (void)waitpid(child_, nullptr, 0);
     }
-    close(controller_);
-    close(terminal_);
+    (void)close(controller_);
+    (void)close(terminal_);
   }
   KeyWait(const KeyWait&) = delete;
   KeyWait& operator=(const KeyWait&) = delete;
@@ -170,7 +170,7 @@ class KeyWait {
   /// Checks that the terminal has every setting it had before the run.
   void expect_given_back() const {
     termios after{};
-    tcgetattr(terminal_, &after);
+    EXPECT_EQ(tcgetattr(terminal_, &after), 0);
     EXPECT_EQ(after.c_iflag, before_.c_iflag);
     EXPECT_EQ(after.c_oflag, before_.c_oflag);
     EXPECT_EQ(after.c_cflag, before_.c_cflag);

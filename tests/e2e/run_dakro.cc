@@ -211,7 +211,7 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
   int broken[2] = {-1, -1};
   if (run.console == Console::broken_pipe) {
     if (pipe(broken) != 0) return {};
-    close(broken[0]);
+    (void)close(broken[0]);
   }
   pid_t child = fork();
   if (child == 0) {
@@ -228,8 +228,8 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
         dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), STDOUT_FILENO);
         break;
       case Console::closed:
-        close(STDIN_FILENO);
-        close(STDOUT_FILENO);
+        (void)close(STDIN_FILENO);
+        (void)close(STDOUT_FILENO);
         break;
       case Console::broken_pipe:
         dup2(broken[1], STDOUT_FILENO);

@@ -102,8 +102,8 @@ TEST_F(TextioTest, ABlockIsTakenInPartsAndTheNextOneOnlyWhenAsked) {
 
 TEST_F(TextioTest, OpeningFailsWithoutAFileToUse) {
   write_file(dir / "read-only", "\r\n10");
-  chmod((dir / "read-only").c_str(), 0444);
-  mkdir((dir / "folder").c_str(), 0755);
+  ASSERT_EQ(chmod((dir / "read-only").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
   struct Case {
     const char* name;
     std::string path;
@@ -235,7 +235,7 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   ASSERT_EQ(write(ends[1], "42", 2), 2);
-  close(ends[1]);
+  (void)close(ends[1]);
   struct Case {
     const char* name;
     std::string path, bytes;
@@ -266,7 +266,7 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
     }
     (void)textio::close_stream(*in);
   }
-  close(ends[0]);
+  (void)close(ends[0]);
 }
 
 TEST_F(FaultTest, AFailedReadEndsTheInputAndSaysSo) {
@@ -311,7 +311,7 @@ TEST_F(FaultTest, ANameThatNeitherOpensNorCanBeCreatedIsRefused) {
   dup2(write_fd, STDOUT_FILENO);
   textio::prepare_standard_streams();
   textio::write_text(textio::standard_output(), "a\n");
-  fcntl(read_fd, F_SETFL, O_NONBLOCK);
+  (void)fcntl(read_fd, F_SETFL, O_NONBLOCK);
   // A pipe holds what was written at once; a terminal may pass it on a moment later.
   pollfd ready{read_fd, POLLIN, 0};
   (void)poll(&ready, 1, unbuffered ? 5000 : 0);
@@ -334,9 +334,9 @@ TEST(StandardOutputTest, IsUnbufferedOnATerminal) {
   int controller, terminal;
   ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios raw{};
-  tcgetattr(terminal, &raw);
+  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
   cfmakeraw(&raw);
-  tcsetattr(terminal, TCSANOW, &raw);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
   EXPECT_EXIT(check_standard_output(terminal, controller, true), ::testing::ExitedWithCode(0), "");
 }
 

@@ -185,7 +185,7 @@ TEST_F(TokenTest, ReadingStopsOnceABlockSettlesTheDifference) {
   EXPECT_EQ(TokenComparison(*fk, *ft).outcome(), Outcome::different);
   (void)textio::close_stream(*fk);
   (void)textio::close_stream(*ft);
-  close(writer);
+  (void)close(writer);
 }
 
 TEST_F(TokenTest, AFileThatCannotBeReadUpToTheVerdictIsUnreadable) {
