@@ -247,8 +247,14 @@ void wait_for_key() {
   action.sa_handler = end_wait;
   action.sa_flags = SA_RESTORER | SA_RESETHAND;
   action.sa_restorer = dakro_signal_return;
-  for (int signal_number : ending_signals)
-    (void)kernel(__NR_rt_sigaction, signal_number, arg(&action), 0, sizeof action.sa_mask);
+  for (int signal_number : ending_signals) {
+    struct sigaction before {};
+    (void)kernel(__NR_rt_sigaction, signal_number, arg(&action), arg(&before),
+                 sizeof action.sa_mask);
+    // A signal the caller ignores stays ignored.
+    if (before.sa_handler == SIG_IGN)
+      (void)kernel(__NR_rt_sigaction, signal_number, arg(&before), 0, sizeof action.sa_mask);
+  }
   struct termios raw = saved_terminal;
   // Ctrl-C counts as a key too, so the terminal is always given back as it was.
   raw.c_lflag &= ~static_cast<unsigned>(ICANON | ECHO | ISIG);

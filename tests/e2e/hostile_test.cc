@@ -117,7 +117,7 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
   pid_t holder = fork();
   if (holder == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    dup2(said[1], STDOUT_FILENO);
+    (void)dup2(said[1], STDOUT_FILENO);
     execl(DAKRO_LOCK_HOLDER, DAKRO_LOCK_HOLDER, "punctaj.txt", "60", nullptr);
     _exit(127);
   }

@@ -103,10 +103,11 @@ std::string read_until(int fd, const std::string& text) {
 
 // The checker run with the wrong number of names and no interpreter, on a
 // new pseudo-terminal that is its controlling terminal, until it waits for
-// the key with echo and line editing off.
+// the key with echo and line editing off; started with `ignored` ignored, as
+// a caller such as nohup leaves a signal, unless it is 0.
 class KeyWait {
  public:
-  KeyWait() {
+  explicit KeyWait(int ignored = 0) {
     if (openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0) {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
@@ -120,8 +121,9 @@ class KeyWait {
     if (child_ == 0) {
       (void)setsid();
       (void)ioctl(terminal_, TIOCSCTTY, 0);
-      dup2(terminal_, STDIN_FILENO);
-      dup2(terminal_, STDOUT_FILENO);
+      (void)dup2(terminal_, STDIN_FILENO);
+      (void)dup2(terminal_, STDOUT_FILENO);
+      if (ignored != 0) (void)signal(ignored, SIG_IGN);
       // A run ended by SIGQUIT leaves no core file behind.
       rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
@@ -230,6 +232,20 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
         << "the run ends as the signal ends it";
     run.expect_given_back();
   }
+}
+
+TEST(PauseTest, ASignalTheCallerIgnoresDoesNotEndTheKeyWait) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
+  KeyWait run(SIGHUP);
+  ASSERT_TRUE(run.waiting());
+  run.send(SIGHUP);
+  EXPECT_EQ(write(run.controller(), "x", 1), 1);
+  std::optional<int> status = run.ended();
+  ASSERT_TRUE(status) << "the key did not end the wait";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 251)
+      << "the ignored signal stays ignored; the key ends the wait";
+  run.expect_given_back();
 }
 
 }  // namespace

@@ -188,9 +188,9 @@ StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
   pid_t child = fork();
   if (child == 0) {
     int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
+    (void)dup2(null_fd, STDIN_FILENO);
+    (void)dup2(null_fd, STDOUT_FILENO);
+    (void)dup2(null_fd, STDERR_FILENO);
     execve(DAKRO_TIMEOUT, argv_list.data(), env_list.data());
     _exit(127);
   }
@@ -219,20 +219,20 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
     char byte;
     if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) _exit(127);
     int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, STDIN_FILENO);
+    (void)dup2(null_fd, STDIN_FILENO);
     switch (run.console) {
       case Console::file:
-        dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         break;
       case Console::appended:
-        dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), STDOUT_FILENO);
+        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), STDOUT_FILENO);
         break;
       case Console::closed:
         (void)close(STDIN_FILENO);
         (void)close(STDOUT_FILENO);
         break;
       case Console::broken_pipe:
-        dup2(broken[1], STDOUT_FILENO);
+        (void)dup2(broken[1], STDOUT_FILENO);
         break;
     }
     if (run.memory_limit != 0) {

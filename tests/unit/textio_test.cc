@@ -308,7 +308,7 @@ TEST_F(FaultTest, ANameThatNeitherOpensNorCanBeCreatedIsRefused) {
 // exits 0 when the bytes written before the flush reached `fd` at once
 // (`unbuffered`) or only after the flush.
 [[noreturn]] void check_standard_output(int write_fd, int read_fd, bool unbuffered) {
-  dup2(write_fd, STDOUT_FILENO);
+  (void)dup2(write_fd, STDOUT_FILENO);
   textio::prepare_standard_streams();
   textio::write_text(textio::standard_output(), "a\n");
   (void)fcntl(read_fd, F_SETFL, O_NONBLOCK);
