@@ -48,23 +48,28 @@ void close_fd(long fd) { (void)kernel(__NR_close, fd); }
 
 // Puts the null device on every closed standard handle: the kernel gives an
 // open the lowest free number, so opens land on them in turn until one comes
-// back above them.
+// back above them. Where there is no null device (a bare chroot), the root
+// directory, opened for reading, holds the place instead: nothing can be
+// written to it, and no file opened later lands there.
 void fill_standard_handles() {
   for (;;) {
-    long null_fd = kernel(__NR_open, arg("/dev/null"), O_RDWR);
-    if (failed(null_fd)) return;
-    if (null_fd > 2) {
-      close_fd(null_fd);
+    long filler = kernel(__NR_open, arg("/dev/null"), O_RDWR);
+    if (failed(filler)) filler = kernel(__NR_open, arg("/"), O_RDONLY | O_DIRECTORY);
+    if (failed(filler)) return;
+    if (filler > 2) {
+      close_fd(filler);
       return;
     }
   }
 }
 
-// A file that opens as 0, 1 or 2 shows that a standard handle was closed: it
-// moves above them and the null device fills the gap, so no console text can
-// reach it. With all three open, as in every ordinary run, this costs no call.
+// A file that opens as 1 shows that standard output was closed: it moves
+// above the standard handles and the null device fills the gaps, so no
+// console text can reach it. A file on 0 or 2 may stay, as nothing is written
+// there and the interpreter's child gets none of the files. With the handles
+// open, as in every ordinary run, this costs no call.
 long above_standard_handles(long fd) {
-  if (failed(fd) || fd > 2) return fd;
+  if (fd != 1) return fd;
   long moved = kernel(__NR_fcntl, fd, F_DUPFD_CLOEXEC, 3);
   close_fd(fd);
   fill_standard_handles();
@@ -193,7 +198,14 @@ void run_and_wait(const char* program, const char* const* args) {
   if (failed(child)) return;
   if (child == 0) {
     // The child starts as it would from a shell: the signals the checker
-    // holds back are delivered again, and no standard handle is missing.
+    // holds back are delivered again, with their default actions even where
+    // the checker's caller ignored them, and no standard handle is missing.
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    constexpr int held_back_numbers[] = {SIGPIPE, SIGXFSZ};
+    for (int signal_number : held_back_numbers)
+      (void)kernel(__NR_rt_sigaction, signal_number, arg(&by_default), 0,
+                   sizeof by_default.sa_mask);
     hold_back_signals(SIG_UNBLOCK);
     fill_standard_handles();
     (void)kernel(__NR_execve, arg(program), arg(args), arg(environment));

@@ -307,6 +307,10 @@ TEST(DakroTest, AClosedConsoleWithNoNullDeviceWritesNothingIntoTheScoreFile) {
   // file get them; the console text must still go nowhere.
   expect_record_and_status_without_console(
       {.console = Console::closed, .without_null_device = true});
+  // Keeping the files off standard output costs no more than a descriptor
+  // for each file and each standard handle.
+  expect_record_and_status_without_console(
+      {.console = Console::closed, .without_null_device = true, .descriptor_limit = 5});
 }
 
 }  // namespace

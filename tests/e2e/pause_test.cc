@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -37,19 +38,32 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run a shell script as its interpreter";
   ScopedTempDir dir;
   std::string interpreter = dir / "interpreter";
-  // Records its arguments, its environment and what the console file held
-  // when it started, then writes to the console it shares with the checker.
+  // Records its arguments, its environment, what the console file held when
+  // it started and the signals it ignores or blocks, then writes to the
+  // console it shares with the checker.
   write_file(interpreter,
              "#!/bin/sh\n"
              "printf '%s|' \"$@\" \"$MARK\" > \"$0.args\"\n"
              "cp /proc/$$/fd/1 \"$0.console\"\n"
+             "grep -E '^Sig(Ign|Blk):' /proc/$$/status > \"$0.signals\"\n"
              "printf 'interpreter\\n'\n");
   ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  // The caller ignores the signals that the checker itself keeps from ending
+  // its run; the interpreter still gets them with their default actions.
   Outcome outcome = run_dakro(
-      dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited", "PATH=/usr/bin:/bin"}});
+      dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited", "PATH=/usr/bin:/bin"},
+                      .ignored_signals = {SIGPIPE, SIGXFSZ}});
   EXPECT_EQ(outcome, (Outcome{251, usage_text + "interpreter\n", std::nullopt}));
   EXPECT_EQ(read_file(interpreter + ".args"), "/c|pause|inherited|");
   EXPECT_EQ(escaped(read_file(interpreter + ".console").value_or("")), escaped(usage_text));
+  std::string signals = read_file(interpreter + ".signals").value_or("");
+  for (std::size_t at = 0; (at = signals.find(':', at)) != std::string::npos; ++at) {
+    unsigned long long mask = std::stoull(signals.substr(at + 1), nullptr, 16);
+    for (int signal_number : {SIGPIPE, SIGXFSZ})
+      EXPECT_EQ(mask & (1ull << (signal_number - 1)), 0u)
+          << strsignal(signal_number) << " in " << signals;
+  }
+  EXPECT_EQ(std::count(signals.begin(), signals.end(), ':'), 2) << signals;
 }
 
 TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {

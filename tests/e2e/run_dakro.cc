@@ -218,14 +218,17 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     char byte;
     if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) _exit(127);
-    int null_fd = open("/dev/null", O_RDONLY);
+    // Close on exec: the checker gets no descriptor of the harness's own.
+    int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     (void)dup2(null_fd, STDIN_FILENO);
     switch (run.console) {
       case Console::file:
-        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+                   STDOUT_FILENO);
         break;
       case Console::appended:
-        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644), STDOUT_FILENO);
+        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644),
+                   STDOUT_FILENO);
         break;
       case Console::closed:
         (void)close(STDIN_FILENO);
@@ -245,6 +248,14 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
       signal(SIGXFSZ, SIG_DFL);
     }
     if (run.without_null_device && !hide_devices()) _exit(127);
+    for (int signal_number : run.ignored_signals) (void)signal(signal_number, SIG_IGN);
+    // The checker starts with the standard handles only, whatever the test
+    // runner left open, so a bound on its descriptors means the same anywhere.
+    (void)close_range(3, ~0U, 0);
+    if (run.descriptor_limit != 0) {
+      rlimit limit{run.descriptor_limit, run.descriptor_limit};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     execve(argv_list[0], argv_list.data(), env_list.data());
     _exit(127);
   }

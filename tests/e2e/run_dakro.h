@@ -88,6 +88,12 @@ struct Invocation {
   /// Runs the checker in a mount namespace of its own whose /dev is empty, so
   /// that no null device can take the place of a closed standard handle.
   bool without_null_device = false;
+  /// Signals the caller ignores when it starts the checker, as some shells
+  /// and language run-times leave them.
+  std::vector<int> ignored_signals = {};
+  /// A bound on the descriptors the checker may have open (RLIMIT_NOFILE),
+  /// or 0 for none.
+  unsigned long descriptor_limit = 0;
   /// A descriptor from which the child reads one byte before it starts the
   /// checker, so that many runs can be let go at once; -1 for none.
   int start_gate = -1;
