@@ -45,7 +45,10 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
              "#!/bin/sh\n"
              "printf '%s|' \"$@\" \"$MARK\" > \"$0.args\"\n"
              "cp /proc/$$/fd/1 \"$0.console\"\n"
-             "grep -E '^Sig(Ign|Blk):' /proc/$$/status > \"$0.signals\"\n"
+             // Read by the shell itself: a command it started would see the
+             // shell in the middle of starting it, with every signal blocked.
+             "while read -r line; do case $line in SigIgn:*|SigBlk:*) echo \"$line\";; esac;"
+             " done < /proc/$$/status > \"$0.signals\"\n"
              "printf 'interpreter\\n'\n");
   ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
   // The caller ignores the signals that the checker itself keeps from ending
