@@ -44,7 +44,7 @@ std::size_t same_words_within_tokens(const unsigned char* k, const unsigned char
   return done;
 }
 
-// The block in hand of one of the two files, refilled when it is used up.
+// The block in hand of a file, refilled when it is used up.
 // Empty once that file's input has ended.
 enum class Block { ready, ended, unreadable };
 
@@ -96,19 +96,19 @@ Outcome compare_side_by_side(textio::Stream& fk, textio::Stream& ft) {
 
 TokenStart find_token(textio::Stream& in) {
   for (;;) {
-    std::span<const unsigned char> block = textio::buffered_input(in);
+    std::span<const unsigned char> block;
+    switch (next_block(in, block)) {
+      case Block::ready:
+        break;
+      case Block::ended:
+        return TokenStart::none;
+      case Block::unreadable:
+        return TokenStart::unreadable;
+    }
     std::size_t skipped = 0;
     while (skipped < block.size() && is_whitespace(block[skipped])) ++skipped;
     textio::skip_input(in, skipped);
     if (skipped < block.size()) return TokenStart::found;
-    switch (textio::refill(in)) {
-      case textio::Refill::more:
-        break;
-      case textio::Refill::end:
-        return TokenStart::none;
-      case textio::Refill::failed:
-        return TokenStart::unreadable;
-    }
   }
 }
 
