@@ -1,5 +1,5 @@
 // The words that the DOS start-up makes of a command tail.
-#include "sys/command_tail.h"
+#include "sys/dos/command_tail.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <asm/unistd.h>
 #include <linux/fcntl.h>
 
-#include "sys/start_linux.h"
+#include "sys/linux/start_linux.h"
 #include "sys/sys.h"
 
 namespace sys {

@@ -2,7 +2,7 @@
 // console, for a real-mode program in one 64 KiB segment.
 #include <cstdint>
 
-#include "sys/start_dos.h"
+#include "sys/dos/start_dos.h"
 #include "sys/sys.h"
 
 namespace sys {

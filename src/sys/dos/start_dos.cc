@@ -1,11 +1,11 @@
 // The start of the DOS program: segments and stack, the zeroed BSS, the
 // memory block cut to the program's own segment, the words of the command
 // tail, and the hand-off to main.
-#include "sys/start_dos.h"
+#include "sys/dos/start_dos.h"
 
 #include <cstddef>
 
-#include "sys/command_tail.h"
+#include "sys/dos/command_tail.h"
 
 int main(int argc, char** argv);
 

@@ -1,6 +1,6 @@
 // The start of the Linux program without a C library: the entry point the
 // kernel jumps to, the constructors, the hand-off to main and the end.
-#include "sys/start_linux.h"
+#include "sys/linux/start_linux.h"
 
 #include <asm/unistd.h>
 

@@ -1,5 +1,5 @@
 // Splitting a DOS command tail into words.
-#include "sys/command_tail.h"
+#include "sys/dos/command_tail.h"
 
 namespace sys {
 
