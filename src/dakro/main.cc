@@ -47,7 +47,13 @@ int main(int argc, char** argv) {
   if (fk == nullptr) fail(message::no_expected_file, status::no_expected_file);
   textio::Stream* fp = textio::open_stream(score_file_name, "a");
   if (fp == nullptr) fail(message::no_score_file, status::no_score_file);
-  textio::Stream* ft = textio::open_stream(argv[2], "r");
+  textio::OpenFailure why;
+  textio::Stream* ft = textio::open_stream(argv[2], "r", &why);
+  // A tested file that the machine could not open is no fault of the
+  // contestant: the run records nothing and ends as a run that could not
+  // be checked.
+  if (ft == nullptr && why == textio::OpenFailure::system)
+    fail(message::no_score_file, status::no_score_file);
   if (ft == nullptr) no_tested_file(*fp);
 
   const TokenComparison tokens(*fk, *ft);

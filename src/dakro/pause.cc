@@ -11,6 +11,7 @@ void pause() {
   if (interpreter != nullptr) {
     // The usage text must stand before anything the interpreter writes.
     textio::flush_standard_streams();
+    textio::fill_closed_standard_handles();
     const char* const args[] = {interpreter, "/c", "pause", nullptr};
     sys::run_and_wait(interpreter, args);
     return;

@@ -10,7 +10,8 @@ namespace status {
 inline constexpr int verdict = 0;            // 0: 10 or 0 points were given
 inline constexpr int usage = -5;             // 251: not exactly two file names
 inline constexpr int no_expected_file = -4;  // 252: the expected answer cannot be read
-inline constexpr int no_score_file = -3;     // 253: the score file cannot be used
+inline constexpr int no_score_file = -3;     // 253: the score file cannot be used, or the
+                                             // machine could not open the tested file
 inline constexpr int no_tested_file = -1;    // 255: the tested file cannot be read
 }  // namespace status
 

@@ -1,6 +1,7 @@
-// What the checker needs of the operating system, one file per system behind
-// this header. Each call does one thing and says how it went; the rules built
-// on them (text conventions, retries, which files may be used) live above.
+// What the checker needs of the operating system, one folder per system
+// behind this header. Each call does one thing and says how it went; the
+// rules built on them (text conventions, retries, which files may be used,
+// when a record is taken back) live above, once for every system.
 #pragma once
 
 #include <cstddef>
@@ -8,91 +9,140 @@
 
 namespace sys {
 
-/// A file descriptor or a Windows handle.
+/// A file descriptor (POSIX), a DOS file handle or a Windows handle.
 using Handle = std::intptr_t;
 
 /// How one call went.
 enum class Result {
-  done,         // it did what was asked
-  interrupted,  // a signal came first and nothing was done: the call may be made again
-  missing,      // no file has that name
-  exists,       // the file to be created exists already
-  failed,       // anything else
+  done,          // it did what was asked
+  interrupted,   // a signal came first and nothing was done: the call may be made again
+  waiting,       // a read found no byte yet on a pipe or device whose writer is still there
+  missing,       // no file has that name
+  exists,        // the file to be created exists already
+  no_resources,  // the system could not do it now: no handle or memory left, the call refused
+                 // by a policy of the machine; nothing that the file itself is to blame for
+  failed,        // anything else
 };
 
-/// The calls that open, read and write files. Everything goes through
-/// `calls`, which holds `system_calls` unless a test has put others in their
-/// place to make a call fail, come back short or be interrupted.
-struct Calls {
-  /// Opens an existing file, or a device, read-only.
-  Result (*open_for_reading)(const char* name, Handle& handle);
-  /// Opens an existing file write-only, each write placed at the file's end
-  /// as it is at that moment.
-  Result (*open_for_appending)(const char* name, Handle& handle);
-  /// Creates a new, ordinary, writable file opened as open_for_appending
-  /// opens one; `exists` when something has the name already.
-  Result (*create_for_appending)(const char* name, Handle& handle);
-  /// Reads up to `size` bytes; `count` says how many came, 0 at the end.
-  Result (*read)(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count);
-  /// Writes up to `size` bytes; `count` says how many went.
-  Result (*write)(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count);
+/// Opens an existing file, or a device, read-only, without waiting for a
+/// writer or a carrier to appear.
+Result open_for_reading(const char* name, Handle& handle);
+
+/// Opens an existing file write-only for appending.
+Result open_for_appending(const char* name, Handle& handle);
+
+/// Creates a new, ordinary file, writable by its owner whatever the process's
+/// settings say of new files, opened as open_for_appending opens one;
+/// `exists` when something has the name already.
+Result create_for_appending(const char* name, Handle& handle);
+
+/// Reads up to `size` bytes; `count` says how many came, 0 at the end.
+Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count);
+
+/// Waits at most `milliseconds` for a byte (or the end) to come on a handle
+/// whose read said `waiting`; false when none came in that time.
+bool wait_for_input(Handle handle, int milliseconds);
+
+/// Writes up to `size` bytes where the handle stands; `count` says how many went.
+Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count);
+
+/// Writes up to `size` bytes at the end of the handle's file as it is at that
+/// moment, so that runs appending to one file never overwrite each other.
+Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count);
+
+/// What kind of thing an open handle reads or writes.
+enum class Kind {
+  ordinary,   // a file on a disk
+  directory,  // never opened as a file where the system knows better
+  terminal,  // a console, terminal, serial or printer port: something a person or a line types into
+  device,    // a device that never waits: the null device, a source of zeros or random bytes
+  pipe,      // a pipe or FIFO, whose bytes come when its writer sends them
+  other,     // a socket, or what the system cannot tell
 };
-extern const Calls system_calls;
-extern Calls calls;
 
-/// Makes the standard handles safe before anything is opened: a closed one
-/// is put on the null device, so that no file opened later takes its place,
-/// and a vanished reader of standard output cannot end the process. False
-/// when standard output was closed and could not be put anywhere: then
-/// nothing may be written to it.
-bool prepare_standard_handles();
+/// Which file an open handle is, as far as the system can tell.
+struct Identity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  /// False where the system cannot tell which file a handle is.
+  bool known = false;
+};
 
-/// The handle of standard output.
-Handle standard_output_handle();
-
-/// True when the handle is a character device (console, terminal, null device).
-bool is_character_device(Handle handle);
+/// True when both identities are known and name the same file.
+inline bool same_file(const Identity& a, const Identity& b) {
+  return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
 
 /// What the system tells of an open file.
 struct FileStatus {
-  bool directory = false;
+  Kind kind = Kind::other;
+  Identity identity;
   /// The bytes an ordinary file holds now; 0 for anything else, and for the
   /// files a system makes up as they are read, which it says hold 0 too.
   std::uint64_t size = 0;
+  /// False when the file's own attributes forbid writing it (a read-only
+  /// file, or one that grants nobody write access), whatever privileges the
+  /// process has.
+  bool writable = true;
 };
 
-/// The status of the open file behind the handle; the defaults above when
-/// the system cannot tell.
-FileStatus file_status(Handle handle);
+/// The status of the open file behind the handle; `failed` when the system
+/// cannot tell.
+Result file_status(Handle handle, FileStatus& status);
 
-/// True when the open file's own attributes let it be written (a device has
-/// none that forbid it), whatever privileges the process has.
-bool grants_write_access(Handle handle);
+/// Where the handle stands in its ordinary file, and that file's size now;
+/// false for anything else, or when the system cannot tell.
+bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size);
 
-/// Takes back the last `count` bytes that were just written through `handle`
-/// at the end of its file, when nothing has been written after them; used for
-/// a record that did not go out whole. Does nothing when it cannot tell.
-void take_back(Handle handle, std::size_t count);
+/// Cuts the ordinary file behind the handle to `size` bytes.
+Result truncate(Handle handle, std::uint64_t size);
 
 /// Releases the handle.
 void close(Handle handle);
 
+/// The handles of standard input and standard output.
+Handle standard_input_handle();
+Handle standard_output_handle();
+
+/// Makes the standard handles safe before anything is written: a reader of
+/// standard output that went away, or a file-size limit, must make a write
+/// fail rather than end the process.
+void prepare_standard_handles();
+
+/// True when `handle` is the number of standard input, output or error.
+/// Where opens take the lowest free number (POSIX, DOS), a file opened while
+/// one of them was closed gets that number.
+bool is_standard_handle(Handle handle);
+
+/// Opens something that holds a handle's place and takes no text: the null
+/// device, or where there is none, a handle that nothing can be written to.
+Result open_placeholder(Handle& handle);
+
+/// A second handle of the same open file, with the lowest free number.
+Result duplicate(Handle handle, Handle& copy);
+
 /// The value of the environment variable `name` (exact name), or nullptr.
+/// The value may be held in a buffer of the system layer that the next call
+/// reuses.
 const char* environment_variable(const char* name);
 
 /// Runs `program` (a path, used as it is) with `args`, a list that ends with
 /// nullptr and starts with the program's name, sharing the environment and
-/// the standard handles, and waits for it to end. Whatever happens is ignored.
+/// the standard handles, and waits for it to end, as a command run from a
+/// shell: with every signal at its default and no standard handle closed.
+/// A keyboard interrupt meanwhile is the program's, not the checker's.
+/// Whatever happens is ignored.
 void run_and_wait(const char* program, const char* const* args);
 
 /// True when standard input is a terminal, so a person can press a key.
 bool input_is_terminal();
 
 /// Waits for one key press on the terminal of standard input, without echo,
-/// and leaves the terminal as it was.
+/// and leaves the terminal as it was, also when a signal ends or stops the
+/// wait.
 void wait_for_key();
 
-/// Ends the process at once with `status` (0 to 255).
+/// Ends the process at once with `status` (0 to 255); nothing runs after it.
 [[noreturn]] void end_process(int status);
 
 }  // namespace sys

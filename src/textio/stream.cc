@@ -21,10 +21,10 @@ struct Stream {
   /// bytes of it not yet read; 0 when the size was not known.
   std::uint64_t unread = 0;
   unsigned char buffer[buffer_size] = {};
+  /// Which file the stream is, so that no other stream of the run reads it.
+  sys::Identity identity;
   bool in_use = false;
   bool buffered = false;
-  /// Output that goes nowhere: standard output with no handle behind it.
-  bool sink = false;
   bool appending = false;
   /// Input: nothing more comes from the file.
   bool at_end = false;
@@ -58,7 +58,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.unread = 0;
   stream.in_use = true;
   stream.buffered = buffered;
-  stream.sink = false;
+  stream.identity = {};
   stream.appending = false;
   stream.at_end = false;
   stream.failed = false;
@@ -74,42 +74,133 @@ sys::Result unless_interrupted(Call call) {
   return result;
 }
 
-bool open_for_reading(const char* name, sys::Handle& handle, std::uint64_t& size) {
-  if (unless_interrupted([&] { return sys::calls.open_for_reading(name, handle); }) !=
-      sys::Result::done)
+// How long a pipe or device may keep a reader waiting for its next byte: a
+// writer that keeps it open and sends nothing must not hang the run.
+constexpr int input_wait_ms = 10000;
+
+OpenFailure failure_of(sys::Result result) {
+  return result == sys::Result::no_resources ? OpenFailure::system : OpenFailure::unusable;
+}
+
+// Fills every closed standard handle with a placeholder: opens take the
+// lowest free number, so they land on the closed ones in turn until one
+// lands above them.
+void fill_closed_standard_handles_now() {
+  for (;;) {
+    sys::Handle placeholder;
+    if (sys::open_placeholder(placeholder) != sys::Result::done) return;
+    if (!sys::is_standard_handle(placeholder)) {
+      sys::close(placeholder);
+      return;
+    }
+  }
+}
+
+// A file that comes back with the number of standard output shows that
+// standard output was closed: it moves above the standard handles and
+// placeholders fill them, so that no console text can reach it. A file on
+// standard input or error may stay: nothing is written there, and the
+// interpreter's child gets none of the files. With the handles open, as in
+// every ordinary run, this costs no call.
+sys::Result keep_off_standard_output(sys::Handle& handle) {
+  if (handle != sys::standard_output_handle()) return sys::Result::done;
+  fill_closed_standard_handles_now();
+  sys::Handle copy;
+  sys::Result moved = sys::duplicate(handle, copy);
+  sys::close(handle);
+  if (moved != sys::Result::done) return moved;
+  handle = copy;
+  fill_closed_standard_handles_now();
+  return sys::Result::done;
+}
+
+template <typename Open>
+sys::Result open_off_standard_output(Open open, sys::Handle& handle) {
+  sys::Result result = unless_interrupted([&] { return open(handle); });
+  return result == sys::Result::done ? keep_off_standard_output(handle) : result;
+}
+
+// True when `status` belongs to a file that some stream of this run has open.
+bool open_in_this_run(const sys::FileStatus& status) {
+  for (const Stream& stream : slots)
+    if (stream.in_use && sys::same_file(stream.identity, status.identity)) return true;
+  return false;
+}
+
+// An answer file is read only when reading it can neither borrow another
+// file of this run nor wait on something outside it: a terminal waits for
+// a person, standard input belongs to whoever runs the checker, and a file
+// this run has open already (the expected answer, the score file) would
+// hand over its bytes.
+bool may_be_read(const sys::FileStatus& status) {
+  if (status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal) return false;
+  if (open_in_this_run(status)) return false;
+  if (status.kind == sys::Kind::ordinary) return true;
+  sys::FileStatus input;
+  return sys::file_status(sys::standard_input_handle(), input) != sys::Result::done ||
+         !sys::same_file(input.identity, status.identity);
+}
+
+bool open_for_reading(const char* name, sys::Handle& handle, sys::FileStatus& status,
+                      OpenFailure& why) {
+  sys::Result opened = open_off_standard_output(
+      [&](sys::Handle& h) { return sys::open_for_reading(name, h); }, handle);
+  if (opened != sys::Result::done) {
+    why = failure_of(opened);
     return false;
-  sys::FileStatus status = sys::file_status(handle);
-  size = status.size;
-  // A directory holds no text to read.
-  if (!status.directory) return true;
+  }
+  sys::Result told = sys::file_status(handle, status);
+  if (told == sys::Result::done && may_be_read(status)) return true;
+  why = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
   sys::close(handle);
   return false;
 }
 
-bool open_for_appending(const char* name, sys::Handle& handle) {
+bool open_for_appending(const char* name, sys::Handle& handle, sys::FileStatus& status,
+                        OpenFailure& why) {
   // Opened as it exists, else created; when another run creates it in
   // between, it is opened once more as it exists. A name that neither opens
   // nor can be created (a link to nowhere) is refused rather than tried for
   // ever.
+  why = OpenFailure::unusable;
   for (int round = 0; round < 2; ++round) {
-    sys::Result opened =
-        unless_interrupted([&] { return sys::calls.open_for_appending(name, handle); });
+    sys::Result opened = open_off_standard_output(
+        [&](sys::Handle& h) { return sys::open_for_appending(name, h); }, handle);
     if (opened == sys::Result::done) {
       // Whoever runs the checker, a file that grants no write access counts
       // as read-only.
-      if (sys::grants_write_access(handle)) return true;
+      sys::Result told = sys::file_status(handle, status);
+      if (told == sys::Result::done && status.writable && status.kind != sys::Kind::directory)
+        return true;
+      if (told != sys::Result::done) why = failure_of(told);
       sys::close(handle);
       return false;
     }
-    if (opened != sys::Result::missing || round > 0) return false;
-    // Created here, so it is ours and ordinary whatever the process's
-    // settings leave of its write access.
-    sys::Result created =
-        unless_interrupted([&] { return sys::calls.create_for_appending(name, handle); });
-    if (created == sys::Result::done) return true;
-    if (created != sys::Result::exists) return false;
+    if (opened != sys::Result::missing || round > 0) {
+      why = failure_of(opened);
+      return false;
+    }
+    sys::Result created = open_off_standard_output(
+        [&](sys::Handle& h) { return sys::create_for_appending(name, h); }, handle);
+    if (created == sys::Result::done) {
+      if (sys::file_status(handle, status) != sys::Result::done) status = {};
+      return true;
+    }
+    if (created != sys::Result::exists) {
+      why = failure_of(created);
+      return false;
+    }
   }
   return false;
+}
+
+// Takes back the last `count` bytes written through `handle` at the end of
+// its file, when nothing has been written after them: part of a record must
+// not stay in the score file as another score.
+void take_back(sys::Handle handle, std::size_t count) {
+  std::uint64_t at, size;
+  if (!sys::position_and_size(handle, at, size) || at != size || at < count) return;
+  (void)sys::truncate(handle, at - count);
 }
 
 // Drops every CR and cuts the block at a Ctrl-Z. Returns the new length.
@@ -129,12 +220,14 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
 
 // Writes every byte, going on after interrupted and short writes. Returns how
 // many went; fewer than `size` when the system refused the rest.
-std::size_t write_all(sys::Handle handle, const unsigned char* bytes, std::size_t size) {
+std::size_t write_all(const Stream& out, const unsigned char* bytes, std::size_t size) {
   std::size_t written = 0;
   while (written < size) {
     std::size_t count = 0;
     sys::Result result;
-    do result = sys::calls.write(handle, bytes + written, size - written, count);
+    do
+      result = out.appending ? sys::append(out.handle, bytes + written, size - written, count)
+                             : sys::write(out.handle, bytes + written, size - written, count);
     while (result == sys::Result::interrupted);
     if (result != sys::Result::done || count == 0) break;
     written += count;
@@ -153,10 +246,9 @@ bool write_translated(const Stream& out, const unsigned char* bytes, std::size_t
       if (bytes[i] == lf) translated[size++] = cr;
       translated[size++] = bytes[i];
     }
-    std::size_t written = write_all(out.handle, translated, size);
+    std::size_t written = write_all(out, translated, size);
     if (written < size) {
-      // Part of a record must not stay in the score file as another score.
-      if (out.appending && written > 0) sys::take_back(out.handle, written);
+      if (out.appending && written > 0) take_back(out.handle, written);
       return false;
     }
     bytes += take;
@@ -165,33 +257,48 @@ bool write_translated(const Stream& out, const unsigned char* bytes, std::size_t
   return true;
 }
 
-}  // namespace
-
-void prepare_standard_streams() {
-  bool usable = sys::prepare_standard_handles();
-  sys::Handle handle = sys::standard_output_handle();
-  reset(slots[0], handle, usable && !sys::is_character_device(handle));
-  slots[0].sink = !usable;
-}
-
-Stream& standard_output() { return slots[0]; }
-
-Stream* open_stream(const char* name, const char* mode) {
+Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
   sys::Handle handle;
-  std::uint64_t size = 0;
+  sys::FileStatus status;
   bool appending = std::strcmp(mode, "a") == 0;
-  if (appending ? !open_for_appending(name, handle)
-                : std::strcmp(mode, "r") != 0 || !open_for_reading(name, handle, size))
+  if (!appending && std::strcmp(mode, "r") != 0) return nullptr;
+  if (appending ? !open_for_appending(name, handle, status, why)
+                : !open_for_reading(name, handle, status, why))
     return nullptr;
   // Like running out of handles: the file is closed again and the open fails.
   Stream* stream = free_file_slot();
   if (stream == nullptr) {
     sys::close(handle);
+    why = OpenFailure::system;
     return nullptr;
   }
   reset(*stream, handle, true);
   stream->appending = appending;
-  stream->unread = size;
+  stream->identity = status.identity;
+  stream->unread = appending ? 0 : status.size;
+  return stream;
+}
+
+}  // namespace
+
+void prepare_standard_streams() {
+  sys::prepare_standard_handles();
+  sys::Handle handle = sys::standard_output_handle();
+  sys::FileStatus status;
+  // Unbuffered on a character device, so each message stands at once.
+  bool device = sys::file_status(handle, status) == sys::Result::done &&
+                (status.kind == sys::Kind::terminal || status.kind == sys::Kind::device);
+  reset(slots[0], handle, !device);
+}
+
+void fill_closed_standard_handles() { fill_closed_standard_handles_now(); }
+
+Stream& standard_output() { return slots[0]; }
+
+Stream* open_stream(const char* name, const char* mode, OpenFailure* why) {
+  OpenFailure failure = OpenFailure::unusable;
+  Stream* stream = open_file_stream(name, mode, failure);
+  if (stream == nullptr && why != nullptr) *why = failure;
   return stream;
 }
 
@@ -201,8 +308,11 @@ Refill refill(Stream& in) {
   while (!in.at_end) {
     std::size_t count = 0;
     sys::Result result;
-    do result = sys::calls.read(in.handle, block, buffer_size, count);
-    while (result == sys::Result::interrupted);
+    do {
+      result = sys::read(in.handle, block, buffer_size, count);
+      // A pipe or device with nothing yet: its next byte has a time limit.
+      if (result == sys::Result::waiting && !sys::wait_for_input(in.handle, input_wait_ms)) break;
+    } while (result == sys::Result::interrupted || result == sys::Result::waiting);
     if (result != sys::Result::done) {
       in.at_end = true;
       return Refill::failed;
@@ -229,7 +339,6 @@ std::span<const unsigned char> buffered_input(const Stream& in) { return {in.nex
 void skip_input(Stream& in, std::size_t count) { in.next += count; }
 
 void write_text(Stream& out, std::string_view text) {
-  if (out.sink) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t count = text.size();
   if (!out.buffered) {

@@ -16,23 +16,40 @@ inline constexpr std::size_t buffer_size = 512;
 /// close_stream or the exit step.
 struct Stream;
 
-/// Makes the standard handles safe before anything is opened: a closed one is
-/// put on the null device, so that no file opened later takes its place and
-/// receives console text, and a reader of standard output that went away
-/// cannot end the run before its score is written. Standard output becomes
-/// unbuffered on a character device, buffered anywhere else, and a sink that
-/// writes nothing when it was closed and nothing could take its place.
+/// Makes the standard handles safe before anything is opened: a reader of
+/// standard output that went away cannot end the run before its score is
+/// written, and no file opened later while standard output is closed can
+/// take its place and receive console text. Standard output becomes
+/// unbuffered on a character device, buffered anywhere else.
 void prepare_standard_streams();
+
+/// Puts a placeholder (the null device where there is one) on every closed
+/// standard handle, so that a program started now finds all three open.
+void fill_closed_standard_handles();
 
 /// Standard output, the only standard stream the checker writes; set up by
 /// prepare_standard_streams.
 Stream& standard_output();
 
-/// Opens `name` with mode "r" (it must exist and not be a directory) or "a"
-/// (created when missing, written at its end, never truncated; a file that
-/// grants no write access is refused, and so is a name that neither opens nor
-/// can be created). Returns nullptr on any failure, printing nothing.
-Stream* open_stream(const char* name, const char* mode);
+/// Why open_stream gave no stream.
+enum class OpenFailure {
+  unusable,  // the file is missing, a directory, refused by its own attributes,
+             // or not one that may be read (see open_stream)
+  system,    // the system could not open it now: no handle or memory left, or a
+             // call refused by a policy of the machine
+};
+
+/// Opens `name` with mode "r" or "a". "r": the file must exist and be one that
+/// reading can neither borrow another file of this run nor make wait on
+/// something outside it, so not a directory, a terminal or console, a file
+/// that another stream of this run has open, nor (unless it is an ordinary
+/// file) the checker's own standard input; a pipe that sends nothing for ten
+/// seconds ends its input as unreadable. "a": created when missing (writable
+/// by its owner), written at its end, never truncated; a file that grants no
+/// write access is refused, and so is a name that neither opens nor can be
+/// created. Returns nullptr on any failure, printing nothing, with the reason
+/// in `why` when it is given.
+Stream* open_stream(const char* name, const char* mode, OpenFailure* why = nullptr);
 
 /// The bytes of an input stream that come next without going to the file:
 /// the rest of the block in hand, already free of CR and cut at a Ctrl-Z, so
@@ -61,8 +78,8 @@ void write_text(Stream& out, std::string_view text);
 /// Writes out what an output stream holds. False when any write-out has
 /// failed since the stream was opened. What could not be written is dropped,
 /// so it is never written later in pieces, and on a stream opened with "a"
-/// the part of it that reached the file is taken back where nothing was
-/// written after it.
+/// the part of it that reached the file is taken back where the file still
+/// ends with it and the system can cut a file short.
 bool flush_stream(Stream& out);
 
 /// Writes out what standard output holds.

@@ -44,7 +44,6 @@ TEST(DakroTest, Runs) {
        {"a.ok", "a.out"},
        {{"a.ok", "42"}, {"a.out", "42 and then anything" + ctrl_z}},
        {0, equal_text, "\r\n10"}},
-      {"the same file twice", {"a.ok", "a.ok"}, {{"a.ok", "42\n"}}, {0, equal_text, "\r\n10"}},
       {"a name with a blank is one argument",
        {"my answer.ok", "a.out"},
        {{"my answer.ok", "7"}, {"a.out", "7"}},
@@ -138,13 +137,13 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
   write_file(dir / "a.ok", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
   ASSERT_EQ(chmod((dir / "punctaj.txt").c_str(), 0444), 0);
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}}),
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.out"}}),
             (Outcome{253, no_score_text, "\r\n10"}));
 
   ScopedTempDir other;
   write_file(other / "a.ok", "42");
   ASSERT_EQ(mkdir((other / "punctaj.txt").c_str(), 0755), 0);
-  Outcome outcome = run_dakro(other, Invocation{.args = {"a.ok", "a.ok"}});
+  Outcome outcome = run_dakro(other, Invocation{.args = {"a.ok", "a.out"}});
   EXPECT_EQ(outcome.status, 253);
   EXPECT_EQ(outcome.console, no_score_text);
 }
@@ -158,7 +157,7 @@ TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
     ASSERT_EQ(symlink(target, (dir / "punctaj.txt").c_str()), 0);
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.ok"}}),
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}),
               (Outcome{253, no_score_text, std::nullopt}));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
   }
@@ -180,8 +179,9 @@ TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/full to stand for a full disk";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
+  write_file(dir / "b.out", "42");
   ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
-  Outcome verdict = run_dakro(dir, Invocation{.args = {"a.ok", "a.ok"}});
+  Outcome verdict = run_dakro(dir, Invocation{.args = {"a.ok", "b.out"}});
   EXPECT_EQ(verdict.status, 253);
   EXPECT_EQ(verdict.console, equal_text + no_score_text);
   Outcome missing = run_dakro(dir, Invocation{.args = {"a.ok", "a.out"}});
@@ -202,14 +202,15 @@ TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
     std::string console;
   } cases[] = {
       // Three bytes of "\r\n10" fit, and would read as a score of 1.
-      {"a record that only partly fits", file_size_limit - 3, "a.ok", equal_text},
-      {"no room at all", file_size_limit, "a.ok", equal_text},
+      {"a record that only partly fits", file_size_limit - 3, "a.out", equal_text},
+      {"no room at all", file_size_limit, "a.out", equal_text},
       {"the record of a missing tested file", file_size_limit - 2, "none", no_tested_text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
     const std::string old_score(c.score_size, '.');
     write_file(dir / "punctaj.txt", old_score);
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .file_size_limit = file_size_limit}),
@@ -222,11 +223,12 @@ TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
     GTEST_SKIP() << "needs a file-size limit of the native system";
   ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
+  write_file(dir / "a.out", "42");
   const std::string console_path = outside / "console";
   const std::string old_console(file_size_limit, '.');
   write_file(console_path, old_console);
   Invocation run{
-      .args = {"a.ok", "a.ok"}, .console = Console::appended, .file_size_limit = file_size_limit};
+      .args = {"a.ok", "a.out"}, .console = Console::appended, .file_size_limit = file_size_limit};
   EXPECT_EQ(finish_dakro(dir, start_dakro(dir, run, console_path)),
             (Outcome{0, old_console, "\r\n10"}));
 }
@@ -273,13 +275,14 @@ void expect_record_and_status_without_console(Invocation run) {
     const char* tested;
     Outcome outcome;
   } cases[] = {
-      {"a.ok", {0, "", "\r\n10"}},
+      {"a.out", {0, "", "\r\n10"}},
       {"none", {255, "", "\r\n0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tested);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
     run.args = {"a.ok", c.tested};
     EXPECT_EQ(run_dakro(dir, run), c.outcome);
   }

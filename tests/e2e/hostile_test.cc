@@ -88,9 +88,10 @@ TEST(HostileTest, RandomBytes) {
   std::string noise(16 << 20, '\0');
   for (char& byte : noise) byte = static_cast<char>(generator());
   write_file(dir / "noise", noise);
+  write_file(dir / "noise.out", noise);
   write_file(dir / "a.ok", "42");
   EXPECT_EQ(run_bounded(dir, "a.ok", "noise"), (Outcome{0, different_text, "\r\n0"}));
-  EXPECT_EQ(run_bounded(dir, "noise", "noise"), (Outcome{0, equal_text, "\r\n10"}));
+  EXPECT_EQ(run_bounded(dir, "noise", "noise.out"), (Outcome{0, equal_text, "\r\n10"}));
 }
 
 TEST(HostileTest, DevicesThatNeverEnd) {
@@ -109,6 +110,7 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
 #if defined(DAKRO_LOCK_HOLDER)
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
+  write_file(dir / "a.out", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
   // Another program takes the lock by which runs take turns at each write,
   // and keeps it far longer than any run may wait.
@@ -135,7 +137,7 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
   (void)close(said[0]);
   Outcome outcome;
   if (heard.find("locked") != std::string::npos)
-    outcome = run_dakro(dir, {.args = {"a.ok", "a.ok"}});
+    outcome = run_dakro(dir, {.args = {"a.ok", "a.out"}});
   else
     ADD_FAILURE() << "the other program did not take the lock";
   (void)kill(holder, SIGKILL);

@@ -1,9 +1,23 @@
-// Faults put into the system calls of the streams.
+// Faults put into the system calls of the POSIX layer. The unit tests are
+// linked with --wrap for each call below, so that the layer's calls come here
+// first and the C library's own (__real_...) do the work.
 #include "unit/faults.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 
-#include "sys/sys.h"
+#include "sys/posix/calls.h"
+
+extern "C" {
+long __real_dakro_open(const char* name, int flags, unsigned mode);
+long __real_dakro_read(int fd, void* bytes, std::size_t size);
+long __real_dakro_write(int fd, const void* bytes, std::size_t size);
+long __real_dakro_close(int fd);
+long __real_dakro_fstat(int fd, struct stat* info);
+long __real_dakro_ftruncate(int fd, long size);
+long __real_dakro_fcntl(int fd, int command, long argument);
+}
 
 namespace dakro_test {
 
@@ -11,58 +25,85 @@ namespace {
 
 ScopedFaults* active = nullptr;
 
-// Decides what the next call of `plan`'s kind does: a result to give at once,
-// or done, meaning the system's call is made with at most `size` bytes.
-sys::Result next(CallPlan& plan, std::size_t& size) {
+// Decides what the next call of `plan`'s kind does: an error to give at once,
+// or 0, meaning the system's call is made with at most `size` bytes.
+long next(CallPlan& plan, std::size_t& size) {
   ++plan.calls;
   if (plan.interrupted > 0) {
     --plan.interrupted;
-    return sys::Result::interrupted;
+    return -EINTR;
   }
   if (plan.failing > 0) {
     --plan.failing;
-    return sys::Result::failed;
+    return -plan.error;
   }
-  if (plan.working == 0) return sys::Result::failed;
+  if (plan.working == 0) return -plan.error;
   if (plan.working > 0) --plan.working;
   size = std::min(size, plan.most);
-  return sys::Result::done;
+  return 0;
 }
 
-sys::Result faulty_read(sys::Handle handle, unsigned char* bytes, std::size_t size,
-                        std::size_t& count) {
-  sys::Result result = next(active->reads, size);
-  return result == sys::Result::done ? sys::system_calls.read(handle, bytes, size, count) : result;
-}
-
-sys::Result faulty_write(sys::Handle handle, const unsigned char* bytes, std::size_t size,
-                         std::size_t& count) {
-  sys::Result result = next(active->writes, size);
-  return result == sys::Result::done ? sys::system_calls.write(handle, bytes, size, count) : result;
-}
-
-sys::Result counted_open_for_appending(const char* name, sys::Handle& handle) {
-  ++active->appending_opens;
-  return sys::system_calls.open_for_appending(name, handle);
-}
-
-sys::Result counted_create_for_appending(const char* name, sys::Handle& handle) {
-  ++active->creates;
-  active->before_create();
-  return sys::system_calls.create_for_appending(name, handle);
+long next(CallPlan& plan) {
+  std::size_t size = 0;
+  return next(plan, size);
 }
 
 }  // namespace
 
-ScopedFaults::ScopedFaults() {
-  active = this;
-  sys::calls = {sys::system_calls.open_for_reading, counted_open_for_appending,
-                counted_create_for_appending, faulty_read, faulty_write};
-}
+ScopedFaults::ScopedFaults() { active = this; }
 
-ScopedFaults::~ScopedFaults() {
-  sys::calls = sys::system_calls;
-  active = nullptr;
-}
+ScopedFaults::~ScopedFaults() { active = nullptr; }
 
 }  // namespace dakro_test
+
+using dakro_test::active;
+using dakro_test::next;
+
+extern "C" {
+
+// NOLINTBEGIN(bugprone-reserved-identifier)
+long __wrap_dakro_open(const char* name, int flags, unsigned mode) {
+  if (active == nullptr) return __real_dakro_open(name, flags, mode);
+  if ((flags & O_CREAT) != 0) {
+    ++active->creates;
+    active->before_create();
+  } else if ((flags & O_APPEND) != 0) {
+    ++active->appending_opens;
+  }
+  long fault = next(active->opens);
+  return fault != 0 ? fault : __real_dakro_open(name, flags, mode);
+}
+
+long __wrap_dakro_read(int fd, void* bytes, std::size_t size) {
+  if (active == nullptr) return __real_dakro_read(fd, bytes, size);
+  long fault = next(active->reads, size);
+  return fault != 0 ? fault : __real_dakro_read(fd, bytes, size);
+}
+
+long __wrap_dakro_write(int fd, const void* bytes, std::size_t size) {
+  if (active == nullptr) return __real_dakro_write(fd, bytes, size);
+  long fault = next(active->writes, size);
+  return fault != 0 ? fault : __real_dakro_write(fd, bytes, size);
+}
+
+long __wrap_dakro_close(int fd) {
+  if (active != nullptr) ++active->closes;
+  return __real_dakro_close(fd);
+}
+
+long __wrap_dakro_fstat(int fd, struct stat* info) {
+  long fault = active == nullptr ? 0 : next(active->statuses);
+  return fault != 0 ? fault : __real_dakro_fstat(fd, info);
+}
+
+long __wrap_dakro_ftruncate(int fd, long size) {
+  long fault = active == nullptr ? 0 : next(active->truncates);
+  return fault != 0 ? fault : __real_dakro_ftruncate(fd, size);
+}
+
+long __wrap_dakro_fcntl(int fd, int command, long argument) {
+  long fault = active == nullptr ? 0 : next(active->duplicates);
+  return fault != 0 ? fault : __real_dakro_fcntl(fd, command, argument);
+}
+// NOLINTEND(bugprone-reserved-identifier)
+}

@@ -36,6 +36,9 @@ Result failure(std::uint16_t code) {
     case 2:  // file not found
     case 3:  // path not found
       return Result::missing;
+    case 4:  // too many open files
+    case 8:  // insufficient memory
+      return Result::no_resources;
     case 0x50:  // file exists
       return Result::exists;
     default:
@@ -43,36 +46,34 @@ Result failure(std::uint16_t code) {
   }
 }
 
-// DOS has no appending handles: the program moves to the end of the file
-// before each write on the handles it opened for appending.
-constexpr int handle_count = 20;
-bool appending[handle_count];
-
-Result opened(Registers& r, Handle& handle, bool for_appending) {
+Result opened(Registers& r, Handle& handle) {
   if (!dos(r)) return failure(r.ax);
   handle = r.ax;
-  if (r.ax < handle_count) appending[r.ax] = for_appending;
   return Result::done;
 }
+
+}  // namespace
 
 // Sharing mode "compatibility": other programs may use the files too.
 Result open_for_reading(const char* name, Handle& handle) {
   Registers r{.ax = 0x3D00, .dx = offset_of(name)};
-  return opened(r, handle, false);
+  return opened(r, handle);
 }
 
 // DOS refuses to open a file with the read-only attribute, or a directory,
 // for writing.
 Result open_for_appending(const char* name, Handle& handle) {
   Registers r{.ax = 0x3D01, .dx = offset_of(name)};
-  return opened(r, handle, true);
+  return opened(r, handle);
 }
 
 // Function 5Bh creates only a new file: 3Ch would empty an existing one.
 Result create_for_appending(const char* name, Handle& handle) {
   Registers r{.ax = 0x5B00, .cx = 0, .dx = offset_of(name)};
-  return opened(r, handle, true);
+  return opened(r, handle);
 }
+
+namespace {
 
 bool move(Handle handle, std::uint8_t from, std::int32_t distance, std::uint32_t& position) {
   auto d = static_cast<std::uint32_t>(distance);
@@ -92,6 +93,8 @@ std::uint16_t chunk(std::size_t size) {
   return static_cast<std::uint16_t>(size > 0xFFFF ? 0xFFFF : size);
 }
 
+}  // namespace
+
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count) {
   Registers r{.ax = 0x3F00, .bx = handle_of(handle), .cx = chunk(size), .dx = offset_of(bytes)};
   if (!dos(r)) return Result::failed;
@@ -99,19 +102,32 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
+bool wait_for_input(Handle, int) {
+  // DOS has no pipes: a read never says that it would wait.
+  return false;
+}
+
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
   count = 0;
   // Writing no bytes would cut the file short where it stands.
   if (size == 0) return Result::done;
-  std::uint32_t end;
-  if (handle_of(handle) < handle_count && appending[handle_of(handle)] &&
-      !move(handle, from_end, 0, end))
-    return Result::failed;
   Registers r{.ax = 0x4000, .bx = handle_of(handle), .cx = chunk(size), .dx = offset_of(bytes)};
   if (!dos(r)) return Result::failed;
   count = r.ax;
   return Result::done;
 }
+
+Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
+  // DOS has no appending handles: the write is preceded by a move to the end.
+  std::uint32_t end;
+  if (!move(handle, from_end, 0, end)) {
+    count = 0;
+    return Result::failed;
+  }
+  return write(handle, bytes, size, count);
+}
+
+namespace {
 
 // The device information word of a handle, or nothing when it is not open.
 bool device_information(std::uint16_t handle, std::uint16_t& information) {
@@ -123,62 +139,66 @@ bool device_information(std::uint16_t handle, std::uint16_t& information) {
 
 constexpr std::uint16_t character_device = 0x80;
 constexpr std::uint16_t console_input = 0x01;
+constexpr std::uint16_t null_device = 0x04;
 
 }  // namespace
 
-const Calls system_calls = {open_for_reading, open_for_appending, create_for_appending, read,
-                            write};
-Calls calls = system_calls;
-
-bool prepare_standard_handles() {
-  // A parent may have closed a standard handle before EXEC: the null device
-  // takes its number again, so no file opened later gets it.
-  bool output_usable = true;
-  for (std::uint16_t fd = 0; fd <= 2; ++fd) {
-    std::uint16_t information;
-    if (device_information(fd, information)) continue;
-    Registers open{.ax = 0x3D02, .dx = offset_of("NUL")};
-    if (!dos(open)) {
-      if (fd == 1) output_usable = false;
-      continue;
-    }
-    if (open.ax == fd) continue;
-    Registers force{.ax = 0x4600, .bx = open.ax, .cx = fd};
-    if (!dos(force) && fd == 1) output_usable = false;
-    close(open.ax);
-  }
-  return output_usable;
+void prepare_standard_handles() {
+  // A vanished reader cannot end a DOS program: there is nothing to prepare.
 }
+
+Handle standard_input_handle() { return 0; }
 
 Handle standard_output_handle() { return 1; }
 
-bool is_character_device(Handle handle) {
+bool is_standard_handle(Handle handle) { return handle >= 0 && handle <= 2; }
+
+Result open_placeholder(Handle& handle) {
+  Registers r{.ax = 0x3D02, .dx = offset_of("NUL")};
+  return opened(r, handle);
+}
+
+Result duplicate(Handle handle, Handle& copy) {
+  Registers r{.ax = 0x4500, .bx = handle_of(handle)};
+  return opened(r, copy);
+}
+
+Result file_status(Handle handle, FileStatus& status) {
+  // DOS opens no directory as a file, and no name of a FAT disk stands for
+  // another file, so the identity is left unknown. The size is left unknown
+  // too: telling it would cost two moves of the file position, and a read
+  // finds the end. DOS checked the read-only attribute when it opened the
+  // file for writing.
   std::uint16_t information;
-  return device_information(handle_of(handle), information) &&
-         (information & character_device) != 0;
+  if (!device_information(handle_of(handle), information)) return Result::failed;
+  status = {};
+  if ((information & character_device) == 0)
+    status.kind = Kind::ordinary;
+  else
+    status.kind = (information & null_device) != 0 ? Kind::device : Kind::terminal;
+  return Result::done;
 }
 
-FileStatus file_status(Handle) {
-  // DOS opens no directory as a file. The size is left unknown: telling it
-  // would cost two moves of the file position, and a read finds the end.
-  return {};
-}
-
-bool grants_write_access(Handle) {
-  // DOS checked the read-only attribute when it opened the file for writing.
+bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
+  // A program's appends always move to the end first, so the moves here
+  // leave nothing out of place.
+  std::uint32_t at, end;
+  std::uint16_t information;
+  if (!device_information(handle_of(handle), information) ||
+      (information & character_device) != 0 || !move(handle, from_here, 0, at) ||
+      !move(handle, from_end, 0, end))
+    return false;
+  position = at;
+  size = end;
   return true;
 }
 
-void take_back(Handle handle, std::size_t count) {
-  // One program at a time: what this handle wrote last is at the end of the
-  // file when the handle stands at the end.
-  std::uint32_t at, end;
-  if (is_character_device(handle) || !move(handle, from_here, 0, at) ||
-      !move(handle, from_end, 0, end) || at != end || at < count ||
-      !move(handle, from_start, static_cast<std::int32_t>(at - count), at))
-    return;
+Result truncate(Handle handle, std::uint64_t size) {
+  // A write of no bytes cuts the file where the handle stands.
+  std::uint32_t at;
+  if (!move(handle, from_start, static_cast<std::int32_t>(size), at)) return Result::failed;
   Registers r{.ax = 0x4000, .bx = handle_of(handle), .cx = 0, .dx = 0};
-  (void)dos(r);
+  return dos(r) ? Result::done : Result::failed;
 }
 
 void close(Handle handle) {

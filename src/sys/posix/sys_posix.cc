@@ -1,21 +1,15 @@
-// The operating system on POSIX through its C library: file descriptors,
-// posix_spawn and termios.
+// The operating system on POSIX: file descriptors, fork and exec, termios;
+// every call made through the call layer of posix/calls.h.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <iterator>
 
+#include "sys/posix/calls.h"
 #include "sys/sys.h"
-
-// POSIX leaves declaring it to the program; glibc also declares it.
-extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace sys {
 
@@ -23,194 +17,204 @@ namespace {
 
 int fd_of(Handle handle) { return static_cast<int>(handle); }
 
-Result failure() {
-  switch (errno) {
+bool failed(long result) { return result < 0; }
+
+Result failure(long result) {
+  switch (-result) {
     case EINTR:
       return Result::interrupted;
+    case EAGAIN:
+      return Result::waiting;
     case ENOENT:
+    case ENOTDIR:
       return Result::missing;
     case EEXIST:
       return Result::exists;
+    // Limits of the process or the machine, and calls that a policy refuses
+    // (a file's own permissions give EACCES instead).
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOSYS:
+    case EPERM:
+      return Result::no_resources;
     default:
       return Result::failed;
   }
 }
 
-Result opened(int fd, Handle& handle) {
-  if (fd == -1) return failure();
+Result done_unless_failed(long result) { return failed(result) ? failure(result) : Result::done; }
+
+Result opened(long fd, Handle& handle) {
+  if (failed(fd)) return failure(fd);
   handle = fd;
   return Result::done;
 }
 
+// A FIFO is opened without waiting for a writer, and a terminal line without
+// waiting for its carrier; none of them becomes the controlling terminal.
+constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int append_flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+constexpr unsigned anyone_may_write = S_IWUSR | S_IWGRP | S_IWOTH;
+
+constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_number - 1); }
+
+// Held back rather than ignored, which takes one call instead of two: a write
+// to a vanished reader then fails with EPIPE, one past the file-size limit
+// with EFBIG, and the signal stays pending, never delivered, until the end.
+constexpr unsigned long held_back = signal_bit(SIGPIPE) | signal_bit(SIGXFSZ);
+
+}  // namespace
 
 Result open_for_reading(const char* name, Handle& handle) {
-  return opened(open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC), handle);
+  return opened(dakro_open(name, read_flags, 0), handle);
 }
 
 Result open_for_appending(const char* name, Handle& handle) {
-  return opened(open(name, append_flags), handle);
+  return opened(dakro_open(name, append_flags, 0), handle);
 }
 
 Result create_for_appending(const char* name, Handle& handle) {
-  return opened(open(name, append_flags | O_CREAT | O_EXCL, 0666), handle);
+  Result created = opened(dakro_open(name, append_flags | O_CREAT | O_EXCL, 0666), handle);
+  if (created != Result::done) return created;
+  // A umask that takes the owner's write access would make the next run
+  // refuse the file this run made; the other bits stay as the umask says.
+  struct stat info {};
+  if (!failed(dakro_fstat(fd_of(handle), &info)) && (info.st_mode & S_IWUSR) == 0)
+    (void)dakro_fchmod(fd_of(handle), (info.st_mode & 07777) | S_IWUSR);
+  return Result::done;
 }
 
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count) {
-  ssize_t got = ::read(fd_of(handle), bytes, size);
-  if (got < 0) return failure();
+  long got = dakro_read(fd_of(handle), bytes, size);
+  if (failed(got)) return failure(got);
   count = static_cast<std::size_t>(got);
   return Result::done;
 }
 
+bool wait_for_input(Handle handle, int milliseconds) {
+  return dakro_poll_input(fd_of(handle), milliseconds) > 0;
+}
+
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
-  ssize_t went = ::write(fd_of(handle), bytes, size);
-  if (went < 0) return failure();
+  long went = dakro_write(fd_of(handle), bytes, size);
+  if (failed(went)) return failure(went);
   count = static_cast<std::size_t>(went);
   return Result::done;
 }
 
-bool file_status(Handle handle, struct stat& info) { return fstat(fd_of(handle), &info) == 0; }
+Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
+  // The handle was opened with O_APPEND: each write goes to the end.
+  return write(handle, bytes, size, count);
+}
 
-}  // namespace
-
-const Calls system_calls = {open_for_reading, open_for_appending, create_for_appending, read,
-                            write};
-Calls calls = system_calls;
-
-bool prepare_standard_handles() {
-  bool output_usable = true;
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lower numbers are open by now, so the null device lands on `fd`.
-    int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd == -1) {
-      if (fd == STDOUT_FILENO) output_usable = false;
-      continue;
-    }
-    if (null_fd != fd) {
-      (void)dup2(null_fd, fd);
-      (void)::close(null_fd);
-    }
+Result file_status(Handle handle, FileStatus& status) {
+  struct stat info {};
+  long result = dakro_fstat(fd_of(handle), &info);
+  if (failed(result)) return failure(result);
+  status = {};
+  status.identity = {static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino), true};
+  status.writable = (info.st_mode & anyone_may_write) != 0;
+  if (S_ISREG(info.st_mode)) {
+    status.kind = Kind::ordinary;
+    if (info.st_size > 0) status.size = static_cast<std::uint64_t>(info.st_size);
+  } else if (S_ISDIR(info.st_mode)) {
+    status.kind = Kind::directory;
+  } else if (S_ISFIFO(info.st_mode)) {
+    status.kind = Kind::pipe;
+  } else if (S_ISCHR(info.st_mode)) {
+    // Terminals and serial lines answer the terminal's own question.
+    struct termios settings {};
+    status.kind = failed(dakro_tcgetattr(fd_of(handle), &settings)) ? Kind::device : Kind::terminal;
   }
-  // A closed pipe on standard output must cost the messages, not the score,
-  // and a file-size limit is an error to report, like a full disk, not a kill.
-  (void)signal(SIGPIPE, SIG_IGN);
-  (void)signal(SIGXFSZ, SIG_IGN);
-  return output_usable;
+  return Result::done;
 }
 
-Handle standard_output_handle() { return STDOUT_FILENO; }
-
-bool is_character_device(Handle handle) {
+bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
+  long at = dakro_lseek(fd_of(handle), 0, SEEK_CUR);
   struct stat info {};
-  return file_status(handle, info) && S_ISCHR(info.st_mode);
+  if (failed(at) || failed(dakro_fstat(fd_of(handle), &info)) || !S_ISREG(info.st_mode))
+    return false;
+  position = static_cast<std::uint64_t>(at);
+  size = static_cast<std::uint64_t>(info.st_size);
+  return true;
 }
 
-FileStatus file_status(Handle handle) {
-  struct stat info {};
-  FileStatus status;
-  if (!file_status(handle, info)) return status;
-  status.directory = S_ISDIR(info.st_mode);
-  if (S_ISREG(info.st_mode) && info.st_size > 0)
-    status.size = static_cast<std::uint64_t>(info.st_size);
-  return status;
+Result truncate(Handle handle, std::uint64_t size) {
+  return done_unless_failed(dakro_ftruncate(fd_of(handle), static_cast<long>(size)));
 }
 
-bool grants_write_access(Handle handle) {
-  struct stat info {};
-  return file_status(handle, info) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+void close(Handle handle) { (void)dakro_close(fd_of(handle)); }
+
+Handle standard_input_handle() { return 0; }
+
+Handle standard_output_handle() { return 1; }
+
+void prepare_standard_handles() { (void)dakro_block_signals(true, held_back); }
+
+bool is_standard_handle(Handle handle) { return handle >= 0 && handle <= 2; }
+
+Result open_placeholder(Handle& handle) {
+  Result result = opened(dakro_open("/dev/null", O_RDWR | O_CLOEXEC, 0), handle);
+  if (result == Result::done || result == Result::no_resources) return result;
+  // Without a null device (a bare chroot) the root directory, opened for
+  // reading, holds the place: nothing can be written to it.
+  return opened(dakro_open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), handle);
 }
 
-void take_back(Handle handle, std::size_t count) {
-  // Appended bytes end where this handle now stands; when that is still the
-  // end of the file, nothing came after them.
-  off_t at = lseek(fd_of(handle), 0, SEEK_CUR);
-  struct stat info {};
-  if (at == -1 || !file_status(handle, info) || !S_ISREG(info.st_mode) || info.st_size != at ||
-      static_cast<std::size_t>(at) < count)
-    return;
-  (void)ftruncate(fd_of(handle), at - static_cast<off_t>(count));
+Result duplicate(Handle handle, Handle& copy) {
+  return opened(dakro_fcntl(fd_of(handle), F_DUPFD_CLOEXEC, 0), copy);
 }
 
-void close(Handle handle) { (void)::close(fd_of(handle)); }
-
-const char* environment_variable(const char* name) { return std::getenv(name); }
-
-void run_and_wait(const char* program, const char* const* args) {
-  posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) return;
-  // The child gets the defaults back of the signals the checker ignores.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  (void)posix_spawnattr_setsigdefault(&attributes, &defaults);
-  (void)posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t child;
-  // posix_spawn takes non-const strings for historical reasons only.
-  int failed =
-      posix_spawn(&child, program, nullptr, &attributes, const_cast<char* const*>(args), environ);
-  (void)posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return;
-  int status;
-  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+const char* environment_variable(const char* name) {
+  for (char* const* entry = dakro_environment(); entry != nullptr && *entry != nullptr; ++entry) {
+    const char* a = name;
+    const char* b = *entry;
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    if (*a == '\0' && *b == '=') return b + 1;
   }
+  return nullptr;
 }
-
-bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 
 namespace {
 
-// The terminal as the key wait found it, for the handlers below.
-struct termios terminal_before_key {};
-
-// The signals that end a run in the middle of the key wait by default.
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
-// The terminal must not stay without echo and line editing in the user's
-// shell: it is given back, and the signal then ends the run as it would have.
-void give_back_terminal(int signal_number) {
-  (void)tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_key);
-  // SA_RESETHAND has put the default action back by now.
-  (void)raise(signal_number);
-}
+// Ctrl-C and Ctrl-\ at the keyboard reach the interpreter and the checker
+// alike; while the interpreter runs they are its business, as for a command
+// run from a shell.
+constexpr int keyboard_signals[] = {SIGINT, SIGQUIT};
 
 }  // namespace
 
-void wait_for_key() {
-  if (tcgetattr(STDIN_FILENO, &terminal_before_key) != 0) return;
-  struct sigaction giving_back {};
-  giving_back.sa_handler = give_back_terminal;
-  giving_back.sa_flags = static_cast<int>(SA_RESETHAND);
-  sigemptyset(&giving_back.sa_mask);
-  for (int signal_number : ending_signals) sigaddset(&giving_back.sa_mask, signal_number);
-  struct sigaction before[std::size(ending_signals)] = {};
-  for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-    // A signal the caller ignores stays ignored.
-    if (sigaction(ending_signals[i], nullptr, &before[i]) == 0 && before[i].sa_handler != SIG_IGN)
-      (void)sigaction(ending_signals[i], &giving_back, nullptr);
+void run_and_wait(const char* program, const char* const* args) {
+  void (*before[std::size(keyboard_signals)])(int) = {};
+  for (std::size_t i = 0; i < std::size(keyboard_signals); ++i)
+    (void)dakro_signal(keyboard_signals[i], SIG_IGN, false, &before[i]);
+  long child = dakro_fork();
+  if (child == 0) {
+    // The child starts as it would from a shell: the keyboard's signals as
+    // the checker's caller left them, the two the checker holds back with
+    // their default actions, even where the caller ignored them.
+    for (std::size_t i = 0; i < std::size(keyboard_signals); ++i)
+      (void)dakro_signal(keyboard_signals[i], before[i], false, nullptr);
+    (void)dakro_signal(SIGPIPE, SIG_DFL, false, nullptr);
+    (void)dakro_signal(SIGXFSZ, SIG_DFL, false, nullptr);
+    (void)dakro_block_signals(false, held_back);
+    (void)dakro_execve(program, args, dakro_environment());
+    dakro_exit(127);
   }
-
-  struct termios raw = terminal_before_key;
-  // Ctrl-C counts as a key too, so the terminal is always given back as it was.
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-    // One key may send several bytes (an arrow key, a character of several
-    // bytes): all that has come is taken, and what is left of it dropped,
-    // so none of it reaches the program that reads the terminal next.
-    unsigned char key[32];
-    while (::read(STDIN_FILENO, key, sizeof key) == -1 && errno == EINTR) {
+  if (!failed(child))
+    while (dakro_wait(child) == -EINTR) {
     }
-    (void)tcflush(STDIN_FILENO, TCIFLUSH);
-    (void)tcsetattr(STDIN_FILENO, TCSANOW, &terminal_before_key);
-  }
-  for (std::size_t i = 0; i < std::size(ending_signals); ++i)
-    if (before[i].sa_handler != SIG_IGN) (void)sigaction(ending_signals[i], &before[i], nullptr);
+  for (std::size_t i = 0; i < std::size(keyboard_signals); ++i)
+    (void)dakro_signal(keyboard_signals[i], before[i], false, nullptr);
 }
 
-[[noreturn]] void end_process(int status) { _exit(status); }
+bool input_is_terminal() {
+  struct termios settings {};
+  return !failed(dakro_tcgetattr(0, &settings));
+}
+
+[[noreturn]] void end_process(int status) { dakro_exit(status); }
 
 }  // namespace sys

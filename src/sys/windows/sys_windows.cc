@@ -22,7 +22,13 @@ constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 Result failure() {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
       return Result::missing;
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+      return Result::no_resources;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return Result::exists;
@@ -77,17 +83,26 @@ Result opened(HANDLE file, Handle& handle) {
   return Result::done;
 }
 
-Result open_for_reading(const char* name, Handle& handle) {
-  // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
-  return opened(open_file(name, GENERIC_READ, OPEN_EXISTING), handle);
-}
-
 // Append access without write access makes the system put every write at the
 // end of the file as it is then, so runs sharing one score file never
 // overwrite each other's records. Read access lets write take its turn. A
 // read-only file or a directory refuses it.
 constexpr DWORD append_access =
     FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+// How long a write waits for its turn. A crowd of runs each hold the turn for
+// the moment of one small write; a lock held longer is another program's, and
+// waiting for it must not hang the run.
+constexpr ULONGLONG turn_wait_ms = 5000;
+
+bool is_pipe(HANDLE file) { return GetFileType(file) == FILE_TYPE_PIPE; }
+
+}  // namespace
+
+Result open_for_reading(const char* name, Handle& handle) {
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
+  return opened(open_file(name, GENERIC_READ, OPEN_EXISTING), handle);
+}
 
 Result open_for_appending(const char* name, Handle& handle) {
   return opened(open_file(name, append_access, OPEN_EXISTING), handle);
@@ -98,6 +113,11 @@ Result create_for_appending(const char* name, Handle& handle) {
 }
 
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count) {
+  // A pipe whose writer is there but has sent nothing would hold the read.
+  DWORD waiting = 0;
+  if (is_pipe(handle_of(handle)) &&
+      PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0)
+    return Result::waiting;
   DWORD got = 0;
   if (!ReadFile(handle_of(handle), bytes, static_cast<DWORD>(size), &got, nullptr)) {
     // The writing end of a pipe was closed: that is the end of the input.
@@ -108,10 +128,17 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
-// How long a write waits for its turn. A crowd of runs each hold the turn for
-// the moment of one small write; a lock held longer is another program's, and
-// waiting for it must not hang the run.
-constexpr ULONGLONG turn_wait_ms = 5000;
+bool wait_for_input(Handle handle, int milliseconds) {
+  ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (;;) {
+    DWORD waiting = 0;
+    // A broken pipe has come to its end, which a read then finds.
+    if (!PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
+      return true;
+    if (GetTickCount64() >= give_up) return false;
+    Sleep(10);
+  }
+}
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
   HANDLE file = handle_of(handle);
@@ -139,54 +166,93 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   return written ? Result::done : Result::failed;
 }
 
-}  // namespace
-
-const Calls system_calls = {open_for_reading, open_for_appending, create_for_appending, read,
-                            write};
-Calls calls = system_calls;
-
-bool prepare_standard_handles() {
-  // A broken pipe is an ordinary write error here, so only closed handles
-  // need the null device.
-  bool output_usable = true;
-  const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  for (DWORD which : standard) {
-    if (usable(GetStdHandle(which))) continue;
-    HANDLE null_device = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, share_all, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (usable(null_device))
-      (void)SetStdHandle(which, null_device);
-    else if (which == STD_OUTPUT_HANDLE)
-      output_usable = false;
-  }
-  return output_usable;
+Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
+  // The handle was opened with append access only: each write goes to the end.
+  return write(handle, bytes, size, count);
 }
+
+void prepare_standard_handles() {
+  // A broken pipe is an ordinary write error here.
+}
+
+Handle standard_input_handle() { return to_handle(GetStdHandle(STD_INPUT_HANDLE)); }
 
 Handle standard_output_handle() { return to_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-bool is_character_device(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
+bool is_standard_handle(Handle handle) {
+  const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD which : standard)
+    if (to_handle(GetStdHandle(which)) == handle) return true;
+  return false;
+}
 
-FileStatus file_status(Handle handle) {
-  FileStatus status;
+Result open_placeholder(Handle& handle) {
+  return opened(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr),
+                handle);
+}
+
+Result duplicate(Handle handle, Handle& copy) {
+  HANDLE process = GetCurrentProcess();
+  HANDLE duplicated;
+  if (!DuplicateHandle(process, handle_of(handle), process, &duplicated, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return failure();
+  copy = to_handle(duplicated);
+  return Result::done;
+}
+
+Result file_status(Handle handle, FileStatus& status) {
+  HANDLE file = handle_of(handle);
+  status = {};
+  switch (GetFileType(file)) {
+    case FILE_TYPE_PIPE:
+      status.kind = Kind::pipe;
+      return Result::done;
+    case FILE_TYPE_CHAR: {
+      // The console and the serial ports answer their own questions; the
+      // null device answers neither.
+      DWORD mode;
+      DCB line{};
+      line.DCBlength = sizeof line;
+      status.kind =
+          GetConsoleMode(file, &mode) || GetCommState(file, &line) ? Kind::terminal : Kind::device;
+      return Result::done;
+    }
+    case FILE_TYPE_DISK:
+      break;
+    default:
+      return Result::done;
+  }
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(handle_of(handle)) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle_of(handle), &info))
-    return status;
-  status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (!status.directory)
+  if (!GetFileInformationByHandle(file, &info)) return failure();
+  status.identity = {info.dwVolumeSerialNumber,
+                     static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+                     true};
+  status.writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    status.kind = Kind::directory;
+  } else {
+    status.kind = Kind::ordinary;
     status.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-  return status;
+  }
+  return Result::done;
 }
 
-bool grants_write_access(Handle handle) {
-  // A device has no attributes to tell, and nothing forbids writing it.
-  BY_HANDLE_FILE_INFORMATION info;
-  return !GetFileInformationByHandle(handle_of(handle), &info) ||
-         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
+  LARGE_INTEGER at{}, length{};
+  if (GetFileType(handle_of(handle)) != FILE_TYPE_DISK ||
+      !SetFilePointerEx(handle_of(handle), {}, &at, FILE_CURRENT) ||
+      !GetFileSizeEx(handle_of(handle), &length))
+    return false;
+  position = static_cast<std::uint64_t>(at.QuadPart);
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  return true;
 }
 
-void take_back(Handle, std::size_t) {
+Result truncate(Handle, std::uint64_t) {
   // An append-only handle cannot cut its file short.
+  return Result::failed;
 }
 
 void close(Handle handle) { (void)CloseHandle(handle_of(handle)); }

@@ -1,0 +1,158 @@
+// The POSIX layer's calls on Linux x86-64 without a C library: each is the
+// kernel's own call, made directly.
+#include <asm/ioctls.h>
+#include <asm/unistd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <cerrno>
+
+#include "sys/linux/start_linux.h"
+#include "sys/posix/calls.h"
+
+namespace {
+
+long arg(const void* pointer) { return reinterpret_cast<long>(pointer); }
+
+// One system call: the number in rax, the arguments in rdi, rsi, rdx and r10;
+// the kernel uses rcx and r11. A failure comes back as -errno.
+long kernel(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
+  long result;
+  register long r10 asm("r10") = d;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+               : "rcx", "r11", "memory");
+  return result;
+}
+
+// The terminal settings as the kernel's TCGETS and TCSETS take them: the C
+// library's have more control characters and the speeds after them.
+struct KernelTerminal {
+  tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+  cc_t c_line;
+  cc_t c_cc[19];
+};
+
+// The signal action as the kernel takes it.
+struct KernelAction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long mask;
+};
+
+// The kernel's flag for a handler that returns through `restorer`, which the
+// C library keeps to itself.
+constexpr unsigned long returns_through_restorer = 0x04000000;
+
+}  // namespace
+
+// Without a C library a handler needs its own way back: the kernel returns
+// through sa_restorer, which must make the rt_sigreturn call.
+extern "C" void dakro_signal_return();
+asm(R"(
+  .pushsection .text
+  .type dakro_signal_return, @function
+dakro_signal_return:
+  mov $15, %eax
+  syscall
+  hlt
+  .popsection
+)");
+static_assert(__NR_rt_sigreturn == 15);
+
+extern "C" {
+
+long dakro_open(const char* name, int flags, unsigned mode) {
+  return kernel(__NR_open, arg(name), flags, mode);
+}
+
+long dakro_read(int fd, void* bytes, std::size_t size) {
+  return kernel(__NR_read, fd, arg(bytes), static_cast<long>(size));
+}
+
+long dakro_write(int fd, const void* bytes, std::size_t size) {
+  return kernel(__NR_write, fd, arg(bytes), static_cast<long>(size));
+}
+
+long dakro_close(int fd) { return kernel(__NR_close, fd); }
+
+// The C library's struct stat on x86-64 is the kernel's own.
+long dakro_fstat(int fd, struct stat* info) { return kernel(__NR_fstat, fd, arg(info)); }
+
+long dakro_fchmod(int fd, unsigned mode) { return kernel(__NR_fchmod, fd, mode); }
+
+long dakro_lseek(int fd, long offset, int whence) { return kernel(__NR_lseek, fd, offset, whence); }
+
+long dakro_ftruncate(int fd, long size) { return kernel(__NR_ftruncate, fd, size); }
+
+long dakro_fcntl(int fd, int command, long argument) {
+  return kernel(__NR_fcntl, fd, command, argument);
+}
+
+long dakro_poll_input(int fd, int milliseconds) {
+  struct pollfd input {
+    fd, POLLIN, 0
+  };
+  return kernel(__NR_poll, arg(&input), 1, milliseconds);
+}
+
+long dakro_tcgetattr(int fd, struct termios* settings) {
+  KernelTerminal got{};
+  long result = kernel(__NR_ioctl, fd, TCGETS, arg(&got));
+  if (result != 0) return result;
+  *settings = {};
+  settings->c_iflag = got.c_iflag;
+  settings->c_oflag = got.c_oflag;
+  settings->c_cflag = got.c_cflag;
+  settings->c_lflag = got.c_lflag;
+  settings->c_line = got.c_line;
+  for (unsigned i = 0; i < sizeof got.c_cc; ++i) settings->c_cc[i] = got.c_cc[i];
+  return 0;
+}
+
+long dakro_tcsetattr(int fd, bool flush, const struct termios* settings) {
+  KernelTerminal set{settings->c_iflag, settings->c_oflag, settings->c_cflag,
+                     settings->c_lflag, settings->c_line,  {}};
+  for (unsigned i = 0; i < sizeof set.c_cc; ++i) set.c_cc[i] = settings->c_cc[i];
+  return kernel(__NR_ioctl, fd, flush ? TCSETSF : TCSETS, arg(&set));
+}
+
+long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)(int)) {
+  KernelAction action{handler, returns_through_restorer | (once ? SA_RESETHAND : 0ul),
+                      dakro_signal_return, 0};
+  KernelAction before{};
+  long result = kernel(__NR_rt_sigaction, signal, arg(&action), arg(&before), sizeof action.mask);
+  if (result == 0 && previous != nullptr) *previous = before.handler;
+  return result;
+}
+
+long dakro_block_signals(bool block, unsigned long signals) {
+  return kernel(__NR_rt_sigprocmask, block ? SIG_BLOCK : SIG_UNBLOCK, arg(&signals), 0,
+                sizeof signals);
+}
+
+long dakro_raise(int signal) { return kernel(__NR_kill, kernel(__NR_getpid), signal); }
+
+long dakro_fork() { return kernel(__NR_fork); }
+
+long dakro_execve(const char* program, const char* const* args, char* const* environment) {
+  return kernel(__NR_execve, arg(program), arg(args), arg(environment));
+}
+
+long dakro_wait(long child) { return kernel(__NR_wait4, child, 0, 0, 0); }
+
+[[noreturn]] void dakro_exit(int status) {
+  // Should a policy refuse the end of the process, the thread ends instead,
+  // and should that be refused too, the privileged instruction ends it by a
+  // fault: nothing of the program runs on.
+  (void)kernel(__NR_exit_group, status);
+  (void)kernel(__NR_exit, status);
+  for (;;) asm volatile("hlt");
+}
+
+char* const* dakro_environment() { return sys::environment; }
+}

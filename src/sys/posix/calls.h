@@ -1,0 +1,50 @@
+// The calls that the POSIX system layer makes, each as the kernel makes it:
+// a count, a descriptor or 0 when it went, the negated error number (as in
+// <cerrno>) when it did not. One set goes through the C library, the other,
+// on Linux x86-64, straight to the kernel. They have C names so that a test
+// can put faulty ones between the layer and them when it links.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+struct stat;
+struct termios;
+
+extern "C" {
+
+long dakro_open(const char* name, int flags, unsigned mode);
+long dakro_read(int fd, void* bytes, std::size_t size);
+long dakro_write(int fd, const void* bytes, std::size_t size);
+long dakro_close(int fd);
+long dakro_fstat(int fd, struct stat* info);
+long dakro_fchmod(int fd, unsigned mode);
+long dakro_lseek(int fd, long offset, int whence);
+long dakro_ftruncate(int fd, long size);
+/// fcntl with an integer argument: F_DUPFD_CLOEXEC, F_GETFL, F_SETFL.
+long dakro_fcntl(int fd, int command, long argument);
+/// Waits at most `milliseconds` for input on `fd`: 1 when some came (or the
+/// end), 0 when none did.
+long dakro_poll_input(int fd, int milliseconds);
+
+long dakro_tcgetattr(int fd, struct termios* settings);
+/// Sets the terminal now, or after dropping input not yet read when `flush`.
+long dakro_tcsetattr(int fd, bool flush, const struct termios* settings);
+
+/// The handler of `signal` becomes `handler` (or SIG_DFL, SIG_IGN), reset to
+/// the default once it runs when `once`; `previous` receives the one before.
+long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)(int));
+/// Blocks (or unblocks) the signals whose bits are set: bit n-1 for signal n.
+long dakro_block_signals(bool block, unsigned long signals);
+long dakro_raise(int signal);
+
+long dakro_fork();
+long dakro_execve(const char* program, const char* const* args, char* const* environment);
+/// Waits for the child to end; EINTR when a signal came first.
+long dakro_wait(long child);
+[[noreturn]] void dakro_exit(int status);
+
+/// The environment: NAME=value strings, ending with nullptr.
+char* const* dakro_environment();
+}

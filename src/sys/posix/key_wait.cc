@@ -1,0 +1,97 @@
+// The wait for one key on a POSIX terminal, which must give the terminal
+// back as it found it however the wait ends.
+#include <termios.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "sys/posix/calls.h"
+#include "sys/sys.h"
+
+namespace sys {
+
+namespace {
+
+struct termios saved_terminal {};
+struct termios raw_terminal {};
+
+// The signals whose default action ends the process and that a handler can
+// catch: each gives the terminal back, then ends the run as it would have.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The signals that stop the process by default: the terminal is given back
+// while it is stopped and taken again when it goes on.
+constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+#ifdef __linux__
+// The real-time signals end the process too; Linux numbers them up to 64.
+constexpr int first_real_time = 32, last_real_time = 64;
+#endif
+
+void give_back_terminal() { (void)dakro_tcsetattr(0, false, &saved_terminal); }
+
+void end_wait(int signal_number) {
+  give_back_terminal();
+  // The handler was set to run once, so the default is back, and the signal
+  // sent again is delivered as soon as the handler returns.
+  (void)dakro_raise(signal_number);
+}
+
+void stop_wait(int signal_number) {
+  give_back_terminal();
+  (void)dakro_signal(signal_number, SIG_DFL, false, nullptr);
+  (void)dakro_raise(signal_number);
+  // Stopped here until SIGCONT: the handler's mask held the signal back only
+  // until it is unblocked now.
+  (void)dakro_block_signals(false, 1ul << (signal_number - 1));
+  (void)dakro_signal(signal_number, stop_wait, false, nullptr);
+  (void)dakro_tcsetattr(0, false, &raw_terminal);
+}
+
+// Sets `handler` for `signal_number`, unless the caller ignores the signal:
+// an ignored signal stays ignored.
+void catch_unless_ignored(int signal_number, void (*handler)(int), bool once) {
+  void (*before)(int) = SIG_DFL;
+  if (dakro_signal(signal_number, handler, once, &before) == 0 && before == SIG_IGN)
+    (void)dakro_signal(signal_number, SIG_IGN, false, nullptr);
+}
+
+}  // namespace
+
+void wait_for_key() {
+  if (dakro_tcgetattr(0, &saved_terminal) != 0) return;
+  for (int signal_number : ending_signals) catch_unless_ignored(signal_number, end_wait, true);
+#ifdef __linux__
+  for (int signal_number = first_real_time; signal_number <= last_real_time; ++signal_number)
+    catch_unless_ignored(signal_number, end_wait, true);
+#endif
+  for (int signal_number : stopping_signals) catch_unless_ignored(signal_number, stop_wait, false);
+
+  raw_terminal = saved_terminal;
+  // Ctrl-C counts as a key too, so the terminal is always given back as it was.
+  raw_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  raw_terminal.c_cc[VMIN] = 1;
+  raw_terminal.c_cc[VTIME] = 0;
+  if (dakro_tcsetattr(0, false, &raw_terminal) != 0) return;
+  // One read takes every byte that one key sends, and giving the terminal
+  // back drops whatever of it is still waiting, so none reaches the program
+  // that reads the terminal next.
+  unsigned char key[32];
+  while (dakro_read(0, key, sizeof key) == -EINTR) {
+  }
+  (void)dakro_tcsetattr(0, true, &saved_terminal);
+}
+
+}  // namespace sys
