@@ -62,11 +62,24 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   std::string signals = read_file(interpreter + ".signals").value_or("");
   for (std::size_t at = 0; (at = signals.find(':', at)) != std::string::npos; ++at) {
     unsigned long long mask = std::stoull(signals.substr(at + 1), nullptr, 16);
-    for (int signal_number : {SIGPIPE, SIGXFSZ})
+    for (int signal_number : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT})
       EXPECT_EQ(mask & (1ull << (signal_number - 1)), 0u)
           << strsignal(signal_number) << " in " << signals;
   }
   EXPECT_EQ(std::count(signals.begin(), signals.end(), ':'), 2) << signals;
+}
+
+TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run a shell script as its interpreter";
+  ScopedTempDir dir;
+  std::string interpreter = dir / "interpreter";
+  // Ctrl-C and Ctrl-\ at the keyboard reach the checker as well as the
+  // interpreter that is pausing; this one sends them to the checker itself.
+  write_file(interpreter, "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nsleep 0.2\n");
+  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  EXPECT_EQ(run_dakro(dir, Invocation{.env = {"COMSPEC=" + interpreter, "PATH=/usr/bin:/bin"}}),
+            (Outcome{251, usage_text, std::nullopt}));
 }
 
 TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
@@ -217,6 +230,10 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
       // Three bytes at once, of which the shell must see none.
       {"an arrow key", "\x1b[A"},
       {"a letter of two bytes", "\xc8\x9b"},
+      // Ctrl-C is a key like any other, not the end of the run.
+      {"Ctrl-C", "\x03"},
+      // More than one read takes: what is left must not reach the shell.
+      {"forty bytes at once", std::string(40, 'k')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +255,10 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
 TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   SKIP_UNDER_WINE();
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  // Every signal that ends a process unless it is caught: a grader's alarm
+  // set before the run survives into it, and so do its timers.
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                            SIGVTALRM, SIGPROF, SIGRTMIN + 1}) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;
     ASSERT_TRUE(run.waiting());
