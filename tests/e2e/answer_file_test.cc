@@ -1,0 +1,188 @@
+// What the tested file may be when a contestant's program decides what it
+// is: a link to another file of the run, a FIFO, a terminal, the checker's
+// own standard input. None may lend it an answer or keep the run waiting.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "e2e/run_dakro.h"
+
+namespace {
+
+using namespace dakro_test;
+
+const Outcome unusable{255, no_tested_text, "\r\n0"};
+
+TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
+  struct Case {
+    const char* name;
+    // Makes the tested file `a.out` in `dir`, beside a.ok holding 42 and a
+    // score file whose last record is 42 as well.
+    void (*make)(const ScopedTempDir& dir);
+    bool needs_links;
+    bool needs_proc;
+  } cases[] = {
+      {"the expected answer named twice", nullptr, false, false},
+      {"a hard link to the expected answer",
+       [](const ScopedTempDir& dir) {
+         ASSERT_EQ(link((dir / "a.ok").c_str(), (dir / "a.out").c_str()), 0);
+       },
+       true, false},
+      {"a symbolic link to the expected answer",
+       [](const ScopedTempDir& dir) { ASSERT_EQ(symlink("a.ok", (dir / "a.out").c_str()), 0); },
+       true, false},
+      {"a link to the score file",
+       [](const ScopedTempDir& dir) {
+         ASSERT_EQ(symlink("punctaj.txt", (dir / "a.out").c_str()), 0);
+       },
+       true, false},
+      // The checker's own descriptor of the expected answer, which the
+      // contestant's program could not read itself.
+      {"a link to the checker's descriptor of the expected answer",
+       [](const ScopedTempDir& dir) {
+         ASSERT_EQ(symlink("/proc/self/fd/3", (dir / "a.out").c_str()), 0);
+       },
+       true, true},
+      {"a link to the same through /dev/fd",
+       [](const ScopedTempDir& dir) {
+         ASSERT_EQ(symlink("/dev/fd/3", (dir / "a.out").c_str()), 0);
+       },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (testing_dos_program()) {
+      // A DOS disk has no links, and DOS tells no file's identity: the names
+      // are the grader's own.
+      std::cout << "not run on this system: " << c.name << ": DOS tells no file's identity\n";
+      continue;
+    }
+    if ((c.needs_proc || c.needs_links) && testing_windows_program()) {
+      std::cout << "not run on this system: " << c.name << ": needs links of the native system\n";
+      continue;
+    }
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "punctaj.txt", "\r\n42");
+    std::string tested = "a.ok";
+    if (c.make != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(c.make(dir));
+      tested = "a.out";
+    }
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
+              (Outcome{255, no_tested_text, "\r\n42\r\n0"}));
+  }
+}
+
+TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
+  if (testing_dos_program() || testing_windows_program())
+    GTEST_SKIP() << "needs FIFOs of the native system";
+  struct Case {
+    const char* name;
+    // How long a writer holds the FIFO open after writing `bytes`; -1: none opens it.
+    int writer_seconds;
+    std::string bytes;
+    Outcome outcome;
+  } cases[] = {
+      // No writer: the end of the input, no token.
+      {"no writer", -1, "", {0, different_text, "\r\n0"}},
+      // A writer that stays without sending a byte: after ten seconds the
+      // file counts as unreadable.
+      {"a silent writer", 15, "", unusable},
+      // A slow writer within the bound is read as usual.
+      {"a writer that sends the answer and stays", 15, "42\n", {0, equal_text, "\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    std::string fifo = dir / "a.out";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    pid_t writer = -1;
+    if (c.writer_seconds >= 0) {
+      writer = fork();
+      if (writer == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
+        sleep(static_cast<unsigned>(c.writer_seconds));
+        _exit(0);
+      }
+      // The writer is there before the checker opens the FIFO.
+      int probe = -1;
+      for (int tries = 0; tries < 100 && probe == -1; ++tries) {
+        probe = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (probe == -1) usleep(10 * 1000);
+      }
+      if (probe != -1) (void)close(probe);
+    }
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
+        << "the run outlasted the bound on a pipe's silence";
+    if (writer > 0) {
+      (void)kill(writer, SIGKILL);
+      (void)waitpid(writer, nullptr, 0);
+    }
+  }
+}
+
+TEST(AnswerFileTest, ATerminalIsNeverRead) {
+  if (testing_dos_program() || testing_windows_program())
+    GTEST_SKIP() << "needs a pseudo-terminal of the native system";
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  ASSERT_EQ(symlink("/dev/tty", (dir / "a.out").c_str()), 0);
+  int controller, terminal;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  // Typed before the run: a checker that read its terminal would grade it.
+  ASSERT_EQ(write(controller, "42\n", 3), 3);
+  std::string program = dakro_program();
+  std::string console = dir / "console";
+  pid_t child = fork();
+  if (child == 0) {
+    (void)setsid();
+    (void)ioctl(terminal, TIOCSCTTY, 0);
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    (void)dup2(out, STDOUT_FILENO);
+    alarm(20);
+    execl(program.c_str(), program.c_str(), "a.ok", "a.out", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  (void)close(controller);
+  (void)close(terminal);
+  EXPECT_EQ((Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
+                     read_file(console).value_or(""), read_file(dir / "punctaj.txt")}),
+            unusable);
+}
+
+TEST(AnswerFileTest, AGradingLoopKeepsItsInput) {
+  if (testing_dos_program() || testing_windows_program())
+    GTEST_SKIP() << "needs /dev/stdin of the native system";
+  // A loop that reads its test names from standard input, which the checker
+  // shares; each contestant's output is a link to the checker's standard
+  // input. The loop must still see all three names.
+  ScopedTempDir dir;
+  for (const char* test : {"t1", "t2", "t3"}) {
+    write_file(dir / (std::string(test) + ".ok"), "t2");
+    ASSERT_EQ(symlink("/dev/stdin", (dir / (std::string(test) + ".out")).c_str()), 0);
+  }
+  std::string loop = "cd '" + dir.path() +
+                     "' && printf 't1\\nt2\\nt3\\n' | while read t; do timeout 20 '" +
+                     dakro_program() + "' $t.ok $t.out > /dev/null; done; true";
+  ASSERT_EQ(std::system(loop.c_str()), 0);
+  EXPECT_EQ(escaped(read_file(dir / "punctaj.txt").value_or("")), escaped("\r\n0\r\n0\r\n0"));
+}
+
+}  // namespace
