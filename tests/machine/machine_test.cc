@@ -1,0 +1,211 @@
+// The checker under the machine's own failures: closed standard handles, a
+// descriptor limit, no /dev, system calls refused by a policy, a umask that
+// takes the owner's write access. Both Linux programs (without and over the
+// C library) must behave alike, and no failure of the machine may cost a
+// contestant a score.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace {
+
+using dakro_test::escaped;
+using dakro_test::read_file;
+using dakro_test::ScopedTempDir;
+using dakro_test::write_file;
+
+// The two Linux programs of this build.
+const char* const programs[] = {DAKRO_BUILT_PROGRAM, DAKRO_OVER_C_LIBRARY};
+
+struct Conditions {
+  /// Standard handles closed when the checker starts: bit n for handle n.
+  unsigned closed = 0;
+  /// RLIMIT_NOFILE, or -1 for none.
+  long descriptor_limit = -1;
+  /// /dev covered by an empty file system, so there is no null device.
+  bool without_devices = false;
+  /// A system call that a seccomp filter refuses with `refused_error`, or -1.
+  long refused_call = -1;
+  int refused_error = EPERM;
+  /// The umask of the run, or -1 to keep the test's.
+  int umask = -1;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string console;
+  std::optional<std::string> score;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "{status " << outcome.status << ", console " << escaped(outcome.console) << ", score "
+       << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
+}
+
+// Lets through every system call but `call`, which fails with `error`.
+bool refuse(long call, int error) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs `program` with `args` in `dir` as `run` says, standard output on a
+// console file when it is open, under a deadline of twenty seconds.
+Outcome run_checker(const char* program, const ScopedTempDir& dir,
+                    const std::vector<std::string>& args, const Conditions& run) {
+  std::string console = dir / "console";
+  pid_t child = fork();
+  if (child == 0) {
+    if (run.without_devices && (unshare(CLONE_NEWNS) != 0 ||
+                                mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
+      _exit(120);
+    if (chdir(dir.path().c_str()) != 0) _exit(121);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in == -1 && !run.without_devices) _exit(122);
+    if (out == -1 || dup2(in == -1 ? out : in, 0) == -1 || dup2(out, 1) == -1 || dup2(out, 2) == -1)
+      _exit(122);
+    (void)close_range(3, ~0u, 0);
+    for (int fd = 0; fd <= 2; ++fd)
+      if ((run.closed >> fd & 1) != 0) (void)close(fd);
+    if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
+    if (run.descriptor_limit >= 0) {
+      rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
+                   static_cast<rlim_t>(run.descriptor_limit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(123);
+    }
+    alarm(20);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    char* env[] = {nullptr};
+    if (run.refused_call >= 0 && !refuse(run.refused_call, run.refused_error)) _exit(124);
+    execve(program, argv.data(), env);
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
+          read_file(console).value_or(""), read_file(dir / "punctaj.txt")};
+}
+
+// One run of `program` in a fresh directory with two equal answers.
+Outcome graded(const char* program, const Conditions& run) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "a.out", "42");
+  return run_checker(program, dir, {"a.ok", "a.out"}, run);
+}
+
+bool root() { return geteuid() == 0; }
+
+TEST(MachineTest, NoDescriptorForTheTestedFileIsNoFaultOfTheContestant) {
+  // Standard handles, the expected answer and the score file fill five
+  // descriptors: none is left for the tested file.
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    Outcome outcome = graded(program, {.descriptor_limit = 5});
+    EXPECT_EQ(outcome.status, 253);
+    EXPECT_EQ(outcome.console, "\a\aEroare : nu pot accesa fisier puntaj!\r\n");
+    EXPECT_EQ(outcome.score, std::optional<std::string>("")) << "a score file with no record";
+  }
+}
+
+TEST(MachineTest, BothLinuxProgramsAgreeWhateverHandlesAndDescriptorsAreLeft) {
+  // Every combination of closed standard handles and tight descriptor
+  // limits, with and without a null device: both programs give the same
+  // status, console and record, and a score of 0 only ever comes from the
+  // tested file itself, which here holds the right answer.
+  std::vector<bool> device_cases = {false};
+  if (root()) device_cases.push_back(true);
+  for (bool without_devices : device_cases)
+    for (unsigned closed = 0; closed < 8; ++closed)
+      for (long limit = 0; limit <= 6; ++limit) {
+        Conditions run{
+            .closed = closed, .descriptor_limit = limit, .without_devices = without_devices};
+        SCOPED_TRACE("closed " + std::to_string(closed) + ", limit " + std::to_string(limit) +
+                     (without_devices ? ", no /dev" : ""));
+        Outcome native = graded(programs[0], run);
+        EXPECT_EQ(native, graded(programs[1], run));
+        EXPECT_NE(native.score, std::optional<std::string>("\r\n0"))
+            << "the machine's failure cost the contestant the test";
+        if (native.status == 0) {
+          EXPECT_EQ(native.score, std::optional<std::string>("\r\n10"));
+        }
+      }
+}
+
+TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
+  // Descriptors 0 and 1 closed: the first file lands on 0, the score file on
+  // 1, and moving it off standard output is refused by the policy.
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    for (int error : {EPERM, ENOSYS}) {
+      Outcome outcome =
+          graded(program, {.closed = 3, .refused_call = SYS_fcntl, .refused_error = error});
+      EXPECT_TRUE(outcome.status != 0 || outcome.score == std::optional<std::string>("\r\n10"))
+          << ::testing::PrintToString(outcome);
+      if (outcome.score) {
+        EXPECT_EQ(outcome.score->find("puncte"), std::string::npos) << escaped(*outcome.score);
+      }
+    }
+  }
+}
+
+TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    Outcome outcome =
+        run_checker(program, dir, {"a.ok", "a.out"}, {.refused_call = SYS_exit_group});
+    EXPECT_EQ(outcome, (Outcome{0, "\r\n10 puncte", "\r\n10"}));
+  }
+}
+
+TEST(MachineTest, AScoreFileMadeUnderAnyUmaskCanBeWrittenByTheNextRun) {
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    Conditions run{.umask = 0277};
+    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run).status, 0);
+    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
+              (Outcome{0, "\r\n10 puncte", "\r\n10\r\n10"}));
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "punctaj.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the group and others keep what the umask says";
+  }
+}
+
+}  // namespace
