@@ -1,7 +1,9 @@
 // The text-mode streams: the slot table, the input and output translations
 // and the exit step.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "sys/sys.h"
 #include "textio/textio.h"
@@ -122,9 +124,9 @@ sys::Result open_off_standard_output(Open open, sys::Handle& handle) {
 
 // True when `status` belongs to a file that some stream of this run has open.
 bool open_in_this_run(const sys::FileStatus& status) {
-  for (const Stream& stream : slots)
-    if (stream.in_use && sys::same_file(stream.identity, status.identity)) return true;
-  return false;
+  return std::any_of(std::begin(slots), std::end(slots), [&](const Stream& stream) {
+    return stream.in_use && sys::same_file(stream.identity, status.identity);
+  });
 }
 
 // An answer file is read only when reading it can neither borrow another

@@ -36,10 +36,12 @@ struct KernelTerminal {
   cc_t c_cc[19];
 };
 
-// The signal action as the kernel takes it.
+// The signal action as the kernel takes it; the kernel reads every field.
 struct KernelAction {
   void (*handler)(int);
+  // cppcheck-suppress unusedStructMember
   unsigned long flags;
+  // cppcheck-suppress unusedStructMember
   void (*restorer)();
   unsigned long mask;
 };
