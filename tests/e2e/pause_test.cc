@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -283,6 +284,79 @@ TEST(PauseTest, ASignalTheCallerIgnoresDoesNotEndTheKeyWait) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 251)
       << "the ignored signal stays ignored; the key ends the wait";
   run.expect_given_back();
+}
+
+// The state letter of process `pid` in /proc, or 0.
+char process_state(pid_t pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+  std::size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '\0' : stat[end + 2];
+}
+
+TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
+  int controller, terminal;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  std::string program = dakro_program();
+  // As a shell with job control runs it: the session's leader waits while
+  // the run is the foreground job in a process group of its own, which a
+  // stop signal really stops.
+  pid_t leader = fork();
+  if (leader == 0) {
+    (void)setsid();
+    (void)ioctl(terminal, TIOCSCTTY, 0);
+    pid_t run = fork();
+    if (run == 0) {
+      (void)setpgid(0, 0);
+      (void)signal(SIGTTOU, SIG_IGN);
+      (void)tcsetpgrp(terminal, getpid());
+      (void)signal(SIGTTOU, SIG_DFL);
+      (void)dup2(terminal, STDIN_FILENO);
+      (void)dup2(terminal, STDOUT_FILENO);
+      char* argv[] = {program.data(), nullptr};
+      char* env[] = {nullptr};
+      execve(argv[0], argv, env);
+      _exit(127);
+    }
+    (void)setpgid(run, run);
+    (void)!write(report[1], &run, sizeof run);
+    alarm(20);
+    int status = 0;
+    while (waitpid(run, &status, 0) == -1 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+  }
+  (void)close(report[1]);
+  pid_t run = -1;
+  ASSERT_EQ(read(report[0], &run, sizeof run), static_cast<ssize_t>(sizeof run));
+  EXPECT_EQ(escaped(read_until(controller, prompt)), escaped(usage_text + prompt));
+  auto raw = [&] {
+    termios now{};
+    return tcgetattr(terminal, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0;
+  };
+  EXPECT_TRUE(within_five_seconds(raw)) << "the key wait took the terminal";
+  EXPECT_EQ(kill(run, SIGTSTP), 0);
+  EXPECT_TRUE(within_five_seconds([&] { return process_state(run) == 'T'; })) << "it stopped";
+  termios stopped{};
+  EXPECT_EQ(tcgetattr(terminal, &stopped), 0);
+  EXPECT_EQ(stopped.c_lflag, before.c_lflag)
+      << "the terminal is the shell's while the run is stopped";
+  EXPECT_EQ(kill(run, SIGCONT), 0);
+  EXPECT_TRUE(within_five_seconds(raw)) << "the key wait took the terminal again";
+  EXPECT_EQ(write(controller, "x", 1), 1);
+  int status = 0;
+  EXPECT_EQ(waitpid(leader, &status, 0), leader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+  (void)close(report[0]);
+  (void)close(controller);
+  (void)close(terminal);
 }
 
 }  // namespace
