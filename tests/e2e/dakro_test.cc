@@ -82,6 +82,11 @@ TEST(DakroTest, Runs) {
        {"a.ok", "a.out"},
        {{"a.ok", std::string(300, '9')}, {"a.out", std::string(299, '9') + "8"}},
        {0, different_text, "\r\n0"}},
+      // A file one byte past a whole block: its size must be taken exactly.
+      {"the last byte of a file one past a block",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(513, 'x')}, {"a.out", std::string(512, 'x') + "\n"}},
+       {0, different_text, "\r\n0"}},
       {"long equal tokens",
        {"a.ok", "a.out"},
        {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string(1 << 20, 'z') + "\n"}},
@@ -139,6 +144,20 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
   ASSERT_EQ(chmod((dir / "punctaj.txt").c_str(), 0444), 0);
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.out"}}),
             (Outcome{253, no_score_text, "\r\n10"}));
+
+  if (!testing_windows_program() && !testing_dos_program()) {
+    // Any write bit will do: the file is not read-only to everyone.
+    for (mode_t mode : {0464, 0446}) {
+      SCOPED_TRACE(mode);
+      ScopedTempDir shared;
+      write_file(shared / "a.ok", "42");
+      write_file(shared / "a.out", "42");
+      write_file(shared / "punctaj.txt", "\r\n0");
+      ASSERT_EQ(chmod((shared / "punctaj.txt").c_str(), mode), 0);
+      EXPECT_EQ(run_dakro(shared, Invocation{.args = {"a.ok", "a.out"}}),
+                (Outcome{0, equal_text, "\r\n0\r\n10"}));
+    }
+  }
 
   ScopedTempDir other;
   write_file(other / "a.ok", "42");
@@ -221,16 +240,29 @@ TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
 TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
   if (testing_windows_program() || testing_dos_program())
     GTEST_SKIP() << "needs a file-size limit of the native system";
-  ScopedTempDir dir, outside;
-  write_file(dir / "a.ok", "42");
-  write_file(dir / "a.out", "42");
-  const std::string console_path = outside / "console";
-  const std::string old_console(file_size_limit, '.');
-  write_file(console_path, old_console);
-  Invocation run{
-      .args = {"a.ok", "a.out"}, .console = Console::appended, .file_size_limit = file_size_limit};
-  EXPECT_EQ(finish_dakro(dir, start_dakro(dir, run, console_path)),
-            (Outcome{0, old_console, "\r\n10"}));
+  struct Case {
+    const char* name;
+    std::size_t room;
+    // What the console file holds after its old bytes.
+    std::string shown;
+  } cases[] = {
+      {"no room at all", 0, ""},
+      // What fits of a message stays: only a record is ever taken back.
+      {"room for three bytes", 3, equal_text.substr(0, 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir, outside;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    const std::string console_path = outside / "console";
+    const std::string old_console(file_size_limit - c.room, '.');
+    write_file(console_path, old_console);
+    Invocation run{
+        .args = {"a.ok", "a.out"}, .console = Console::appended, .file_size_limit = file_size_limit};
+    EXPECT_EQ(finish_dakro(dir, start_dakro(dir, run, console_path)),
+              (Outcome{0, old_console + c.shown, "\r\n10"}));
+  }
 }
 
 TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {

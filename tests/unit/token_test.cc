@@ -115,6 +115,11 @@ TEST_F(TokenTest, Verdicts) {
        different},
       {"a NUL opens the next block", std::string(512, 'x'), std::string(512, 'x') + nul + "x",
        equal},
+      // A block that holds nothing but the Ctrl-Z still ends the token.
+      {"a Ctrl-Z opens the next block", std::string(512, 'x'), std::string(512, 'x') + ctrl_z,
+       equal},
+      {"a Ctrl-Z opens the expected answer's next block", std::string(512, 'x') + ctrl_z + "y",
+       std::string(512, 'x'), equal},
       {"first byte of the next block differs", std::string(600, 'x'),
        std::string(512, 'x') + "y" + std::string(87, 'x'), different},
       {"token starts in the next block", std::string(511, ' ') + "42",
