@@ -29,6 +29,7 @@ ExternalProject_Add(dakro_dos
 # The same end-to-end suite, built to run the DOS program.
 add_executable(dakro_dos_e2e_tests ${dakro_e2e_sources})
 target_compile_definitions(dakro_dos_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${DAKRO_DOS_PROGRAM}"
+                                                       ${dakro_interpreter_probe_definition}
                                                        DAKRO_TESTING_DOS_PROGRAM
                                                        DAKRO_DOSBOX="${DAKRO_DOSBOX}"
                                                        DAKRO_TIMEOUT="${DAKRO_TIMEOUT}")

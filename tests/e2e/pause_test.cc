@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -34,40 +35,85 @@ const std::string prompt = "Press any key to continue . . . ";
 #define SKIP_UNDER_WINE() \
   if (testing_windows_program()) GTEST_SKIP() << "Wine always runs its own interpreter"
 
+// Puts the stand-in interpreter in `dir`; it leaves its report beside itself.
+std::string place_interpreter(const ScopedTempDir& dir) {
+  std::string interpreter = dir / "interpreter";
+  write_file(interpreter, read_file(DAKRO_INTERPRETER_PROBE).value_or(""));
+  EXPECT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  return interpreter;
+}
+
+// True when `report` shows none of `signals` ignored or blocked.
+void expect_defaults(const std::string& report, std::initializer_list<int> signals) {
+  int masks = 0;
+  for (std::size_t at = 0; (at = report.find("Sig", at)) != std::string::npos; ++at) {
+    if (report.compare(at, 7, "SigIgn:") != 0 && report.compare(at, 7, "SigBlk:") != 0) continue;
+    ++masks;
+    unsigned long long mask = std::stoull(report.substr(at + 7), nullptr, 16);
+    for (int signal_number : signals)
+      EXPECT_EQ(mask & (1ull << (signal_number - 1)), 0u)
+          << strsignal(signal_number) << " in " << report;
+  }
+  EXPECT_EQ(masks, 2) << report;
+}
+
 TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run a shell script as its interpreter";
+  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run this stand-in as its interpreter";
   ScopedTempDir dir;
-  std::string interpreter = dir / "interpreter";
-  // Records its arguments, its environment, what the console file held when
-  // it started and the signals it ignores or blocks, then writes to the
-  // console it shares with the checker.
-  write_file(interpreter,
-             "#!/bin/sh\n"
-             "printf '%s|' \"$@\" \"$MARK\" > \"$0.args\"\n"
-             "cp /proc/$$/fd/1 \"$0.console\"\n"
-             // Read by the shell itself: a command it started would see the
-             // shell in the middle of starting it, with every signal blocked.
-             "while read -r line; do case $line in SigIgn:*|SigBlk:*) echo \"$line\";; esac;"
-             " done < /proc/$$/status > \"$0.signals\"\n"
-             "printf 'interpreter\\n'\n");
-  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  std::string interpreter = place_interpreter(dir);
   // The caller ignores the signals that the checker itself keeps from ending
-  // its run; the interpreter still gets them with their default actions.
-  Outcome outcome = run_dakro(
-      dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited", "PATH=/usr/bin:/bin"},
-                      .ignored_signals = {SIGPIPE, SIGXFSZ}});
+  // its run; the interpreter still gets them with their default actions, and
+  // the console file holds the usage text before the interpreter starts.
+  Outcome outcome = run_dakro(dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited"},
+                                              .ignored_signals = {SIGPIPE, SIGXFSZ}});
   EXPECT_EQ(outcome, (Outcome{251, usage_text + "interpreter\n", std::nullopt}));
-  EXPECT_EQ(read_file(interpreter + ".args"), "/c|pause|inherited|");
-  EXPECT_EQ(escaped(read_file(interpreter + ".console").value_or("")), escaped(usage_text));
-  std::string signals = read_file(interpreter + ".signals").value_or("");
-  for (std::size_t at = 0; (at = signals.find(':', at)) != std::string::npos; ++at) {
-    unsigned long long mask = std::stoull(signals.substr(at + 1), nullptr, 16);
-    for (int signal_number : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT})
-      EXPECT_EQ(mask & (1ull << (signal_number - 1)), 0u)
-          << strsignal(signal_number) << " in " << signals;
+  std::string report = read_file(interpreter + ".report").value_or("");
+  EXPECT_EQ(report.substr(0, report.find('\n')), "/c|pause|inherited|");
+  EXPECT_NE(report.find("\nopen 012\n"), std::string::npos) << report;
+  EXPECT_EQ(escaped(report.substr(report.find("console ") + 8)), escaped(usage_text));
+  expect_defaults(report, {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT});
+}
+
+TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
+  if (!null_device_can_be_hidden()) GTEST_SKIP() << "hiding the null device needs root";
+  for (bool without_null_device : {false, true}) {
+    SCOPED_TRACE(without_null_device ? "no null device" : "with the null device");
+    ScopedTempDir dir;
+    std::string interpreter = place_interpreter(dir);
+    EXPECT_EQ(run_dakro(dir, Invocation{.env = {"COMSPEC=" + interpreter},
+                                        .console = Console::closed,
+                                        .without_null_device = without_null_device}),
+              (Outcome{251, "", std::nullopt}));
+    std::string report = read_file(interpreter + ".report").value_or("");
+    EXPECT_NE(report.find("\nopen 012\n"), std::string::npos) << report;
   }
-  EXPECT_EQ(std::count(signals.begin(), signals.end(), ':'), 2) << signals;
+}
+
+TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run this stand-in as its interpreter";
+  struct Case {
+    const char* name;
+    // The variable that names the interpreter, and whether it runs.
+    std::string variable;
+    bool runs;
+  } cases[] = {
+      {"COMSPEC", "COMSPEC", true},
+      {"a name that COMSPEC begins", "COMS", false},
+      {"a name that begins with COMSPEC", "COMSPECX", false},
+      {"lower case", "comspec", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    std::string interpreter = place_interpreter(dir);
+    Outcome outcome = run_dakro(dir, Invocation{.env = {c.variable + "=" + interpreter}});
+    EXPECT_EQ(outcome.console, usage_text + (c.runs ? "interpreter\n" : ""));
+    EXPECT_EQ(read_file(interpreter + ".report").has_value(), c.runs);
+  }
 }
 
 TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {

@@ -57,6 +57,7 @@ set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 3
 # The same end-to-end suite, built to run the Windows program.
 add_executable(dakro_wine_e2e_tests ${dakro_e2e_sources})
 target_compile_definitions(dakro_wine_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${dakro_wrapper}"
+                                                        ${dakro_interpreter_probe_definition}
                                                         DAKRO_TESTING_WINDOWS_PROGRAM
                                                         DAKRO_LOCK_HOLDER="${dakro_lock_holder_wrapper}")
 target_link_libraries(dakro_wine_e2e_tests PRIVATE dakro_test_support dakro_warnings

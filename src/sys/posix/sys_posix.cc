@@ -156,11 +156,13 @@ void prepare_standard_handles() { (void)dakro_block_signals(true, held_back); }
 bool is_standard_handle(Handle handle) { return handle >= 0 && handle <= 2; }
 
 Result open_placeholder(Handle& handle) {
-  Result result = opened(dakro_open("/dev/null", O_RDWR | O_CLOEXEC, 0), handle);
+  // Not closed on exec: a placeholder holds a standard handle's place for a
+  // program started later too.
+  Result result = opened(dakro_open("/dev/null", O_RDWR, 0), handle);
   if (result == Result::done || result == Result::no_resources) return result;
   // Without a null device (a bare chroot) the root directory, opened for
   // reading, holds the place: nothing can be written to it.
-  return opened(dakro_open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), handle);
+  return opened(dakro_open("/", O_RDONLY | O_DIRECTORY, 0), handle);
 }
 
 Result duplicate(Handle handle, Handle& copy) {
