@@ -208,4 +208,48 @@ TEST(MachineTest, AScoreFileMadeUnderAnyUmaskCanBeWrittenByTheNextRun) {
   }
 }
 
+TEST(MachineTest, AConsoleThatCannotTakeTheMessageYetCostsNotTheRecord) {
+  // Standard output is a pipe that nobody reads and that is full already: the
+  // record must be in the score file while the message waits, so that a
+  // grader's time limit that ends the run then loses no score.
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    int console[2];
+    ASSERT_EQ(pipe2(console, O_NONBLOCK), 0);
+    std::string filler(4096, '.');
+    while (write(console[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(console[1], F_SETFL, 0), 0);
+    ASSERT_EQ(fcntl(console[0], F_SETFL, 0), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir.path().c_str()) != 0 || dup2(console[1], 1) == -1) _exit(121);
+      (void)close_range(3, ~0u, 0);
+      alarm(20);
+      char* env[] = {nullptr};
+      execle(program, program, "a.ok", "a.out", nullptr, env);
+      _exit(127);
+    }
+    (void)close(console[1]);
+    std::optional<std::string> score;
+    for (int tries = 0; tries < 50 && score != std::optional<std::string>("\r\n10"); ++tries) {
+      usleep(100 * 1000);
+      score = read_file(dir / "punctaj.txt");
+    }
+    EXPECT_EQ(score, std::optional<std::string>("\r\n10")) << "the record waited for the console";
+    std::string shown;
+    char block[65536];
+    for (ssize_t got; (got = read(console[0], block, sizeof block)) > 0;)
+      shown.append(block, static_cast<std::size_t>(got));
+    (void)close(console[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(escaped(shown.substr(shown.find_last_of('.') + 1)), escaped("\r\n10 puncte"));
+  }
+}
+
 }  // namespace
