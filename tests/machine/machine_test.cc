@@ -183,12 +183,8 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
 TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
   for (const char* program : programs) {
     SCOPED_TRACE(program);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    write_file(dir / "a.out", "42");
-    Outcome outcome =
-        run_checker(program, dir, {"a.ok", "a.out"}, {.refused_call = SYS_exit_group});
-    EXPECT_EQ(outcome, (Outcome{0, "\r\n10 puncte", "\r\n10"}));
+    EXPECT_EQ(graded(program, {.refused_call = SYS_exit_group}),
+              (Outcome{0, "\r\n10 puncte", "\r\n10"}));
   }
 }
 

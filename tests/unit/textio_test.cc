@@ -304,6 +304,64 @@ TEST_F(FaultTest, ANameThatNeitherOpensNorCanBeCreatedIsRefused) {
   EXPECT_EQ(faults.creates, 1);
 }
 
+TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
+  struct Case {
+    const char* name;
+    dakro_test::CallPlan ScopedFaults::*calls;
+    int error;
+    textio::OpenFailure why;
+  } cases[] = {
+      {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::system},
+      {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::system},
+      {"no memory", &ScopedFaults::opens, ENOMEM, textio::OpenFailure::system},
+      // A policy such as a seccomp filter refusing the call.
+      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::system},
+      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::system},
+      // The file's own permissions, or the file itself.
+      {"no access", &ScopedFaults::opens, EACCES, textio::OpenFailure::unusable},
+      {"a loop of links", &ScopedFaults::opens, ELOOP, textio::OpenFailure::unusable},
+      {"a status that cannot be told", &ScopedFaults::statuses, EIO, textio::OpenFailure::unusable},
+      {"no memory to tell it", &ScopedFaults::statuses, ENOMEM, textio::OpenFailure::system},
+  };
+  write_file(dir / "in", "42");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    faults.*c.calls = {.failing = 1, .error = c.error};
+    textio::OpenFailure why = c.why == textio::OpenFailure::system ? textio::OpenFailure::unusable
+                                                                   : textio::OpenFailure::system;
+    EXPECT_EQ(textio::open_stream((dir / "in").c_str(), "r", &why), nullptr);
+    EXPECT_EQ(why, c.why);
+    faults.*c.calls = {};
+  }
+}
+
+// In a child with standard output closed, so that the next open gets its
+// number: exits 0 when the file opened then is moved off standard output,
+// which then holds a placeholder, or, when `faults` refuse the move, is not
+// used, for the machine's reason.
+[[noreturn]] void open_in_standard_outputs_place(const std::string& name, ScopedFaults& faults,
+                                                 bool refuse_move) {
+  (void)close(STDOUT_FILENO);
+  textio::prepare_standard_streams();
+  if (refuse_move) faults.duplicates = {.failing = 1, .error = EPERM};
+  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::Stream* in = textio::open_stream(name.c_str(), "r", &why);
+  char target[64] = {};
+  bool placeholder = readlink("/proc/self/fd/1", target, sizeof target - 1) > 0 &&
+                     std::string(target) == "/dev/null";
+  bool as_expected = refuse_move ? in == nullptr && why == textio::OpenFailure::system
+                                 : in != nullptr && placeholder;
+  _exit(as_expected ? 0 : 1);
+}
+
+TEST_F(FaultTest, AFileThatTookStandardOutputsPlaceIsMovedOffOrNotUsed) {
+  write_file(dir / "in", "42");
+  EXPECT_EXIT(open_in_standard_outputs_place(dir / "in", faults, false),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(open_in_standard_outputs_place(dir / "in", faults, true),
+              ::testing::ExitedWithCode(0), "");
+}
+
 // Standard output on `fd`, written and then examined in a child process:
 // exits 0 when the bytes written before the flush reached `fd` at once
 // (`unbuffered`) or only after the flush.
