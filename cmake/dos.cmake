@@ -2,7 +2,7 @@
 # for a 386 or later (-m16), no C library, one 64 KiB segment.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(DAKRO_DOS ON)
+set(DAKRO_SYSTEM dos CACHE STRING "The system layer")
 
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_OBJCOPY objcopy)
