@@ -298,9 +298,17 @@ void run_and_wait(const char* program, const char* const* args) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  // A closed standard handle reaches the interpreter as the null device.
+  auto open_or_null = [](DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    Handle null_device;
+    if (!usable(handle) && open_placeholder(null_device) == Result::done)
+      handle = handle_of(null_device);
+    return handle;
+  };
+  startup.hStdInput = open_or_null(STD_INPUT_HANDLE);
+  startup.hStdOutput = open_or_null(STD_OUTPUT_HANDLE);
+  startup.hStdError = open_or_null(STD_ERROR_HANDLE);
   // The interpreter can only use the standard handles if it inherits them.
   for (HANDLE standard : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
     (void)SetHandleInformation(standard, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
