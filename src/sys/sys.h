@@ -90,6 +90,11 @@ struct FileStatus {
 /// cannot tell.
 Result file_status(Handle handle, FileStatus& status);
 
+/// True when the handle is a character device (console, terminal, null
+/// device), which is all that standard output's buffering asks; cheaper than
+/// file_status, which tells the devices apart.
+bool is_character_device(Handle handle);
+
 /// Where the handle stands in its ordinary file, and that file's size now;
 /// false for anything else, or when the system cannot tell.
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 
 #include "sys/sys.h"
 #include "textio/textio.h"
@@ -44,10 +43,17 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 // Slot 0 is standard output; the file streams take the first free slot after it.
 constexpr std::size_t slot_count = 20;
 Stream slots[slot_count];
+// The slots below this one are all that a run has ever taken: loops over
+// the streams stop there, so that a run touches no memory of slots it never
+// used.
+std::size_t slots_taken = 1;
 
 Stream* free_file_slot() {
-  for (std::size_t i = 1; i < slot_count; ++i)
-    if (!slots[i].in_use) return &slots[i];
+  for (std::size_t i = 1; i < slot_count; ++i) {
+    if (slots[i].in_use) continue;
+    if (i >= slots_taken) slots_taken = i + 1;
+    return &slots[i];
+  }
   return nullptr;
 }
 
@@ -124,7 +130,7 @@ sys::Result open_off_standard_output(Open open, sys::Handle& handle) {
 
 // True when `status` belongs to a file that some stream of this run has open.
 bool open_in_this_run(const sys::FileStatus& status) {
-  return std::any_of(std::begin(slots), std::end(slots), [&](const Stream& stream) {
+  return std::any_of(slots, slots + slots_taken, [&](const Stream& stream) {
     return stream.in_use && sys::same_file(stream.identity, status.identity);
   });
 }
@@ -286,11 +292,8 @@ Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
 void prepare_standard_streams() {
   sys::prepare_standard_handles();
   sys::Handle handle = sys::standard_output_handle();
-  sys::FileStatus status;
   // Unbuffered on a character device, so each message stands at once.
-  bool device = sys::file_status(handle, status) == sys::Result::done &&
-                (status.kind == sys::Kind::terminal || status.kind == sys::Kind::device);
-  reset(slots[0], handle, !device);
+  reset(slots[0], handle, !sys::is_character_device(handle));
 }
 
 void fill_closed_standard_handles() { fill_closed_standard_handles_now(); }
@@ -377,7 +380,7 @@ bool close_stream(Stream& stream) {
   flush_standard_streams();
   // The end of the process releases every handle; closing them first would
   // only cost a call each.
-  for (std::size_t i = 1; i < slot_count; ++i)
+  for (std::size_t i = 1; i < slots_taken; ++i)
     if (slots[i].in_use) (void)flush_stream(slots[i]);
   sys::end_process(status & 0xFF);
 }

@@ -179,6 +179,12 @@ Result file_status(Handle handle, FileStatus& status) {
   return Result::done;
 }
 
+bool is_character_device(Handle handle) {
+  std::uint16_t information;
+  return device_information(handle_of(handle), information) &&
+         (information & character_device) != 0;
+}
+
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
   // A program's appends always move to the end first, so the moves here
   // leave nothing out of place.

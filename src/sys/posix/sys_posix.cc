@@ -131,6 +131,11 @@ Result file_status(Handle handle, FileStatus& status) {
   return Result::done;
 }
 
+bool is_character_device(Handle handle) {
+  struct stat info {};
+  return !failed(dakro_fstat(fd_of(handle), &info)) && S_ISCHR(info.st_mode);
+}
+
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
   long at = dakro_lseek(fd_of(handle), 0, SEEK_CUR);
   struct stat info {};

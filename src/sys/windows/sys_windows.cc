@@ -239,6 +239,8 @@ Result file_status(Handle handle, FileStatus& status) {
   return Result::done;
 }
 
+bool is_character_device(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
+
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
   LARGE_INTEGER at{}, length{};
   if (GetFileType(handle_of(handle)) != FILE_TYPE_DISK ||
