@@ -258,8 +258,9 @@ TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
     const std::string console_path = outside / "console";
     const std::string old_console(file_size_limit - c.room, '.');
     write_file(console_path, old_console);
-    Invocation run{
-        .args = {"a.ok", "a.out"}, .console = Console::appended, .file_size_limit = file_size_limit};
+    Invocation run{.args = {"a.ok", "a.out"},
+                   .console = Console::appended,
+                   .file_size_limit = file_size_limit};
     EXPECT_EQ(finish_dakro(dir, start_dakro(dir, run, console_path)),
               (Outcome{0, old_console + c.shown, "\r\n10"}));
   }
