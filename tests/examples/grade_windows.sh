@@ -26,13 +26,14 @@ contestant() {
 expect() {
   status=0
   (cd "$1" && WINEPREFIX=$prefix WINEDEBUG=-all timeout -k 5 120 "$wine" cmd /c grade.bat \
-    < /dev/null > said 2> /dev/null) || status=$?
+    < /dev/null > said 2> wine.log) || status=$?
   score=absent
   [ ! -f "$1/punctaj.txt" ] || score=$(od -An -c "$1/punctaj.txt" | tr -s ' \n' ' ')
   said=$(od -An -c "$1/said" | tr -s ' \n' ' ')
   if [ "$status" != "$2" ] || [ "$said" != "$(printf '%b' "$3" | od -An -c | tr -s ' \n' ' ')" ] ||
     [ "$score" != "$4" ]; then
     printf 'in %s: status %s, said: %s\nscore file: %s\n' "$1" "$status" "$said" "$score"
+    cat "$1/wine.log"
     exit 1
   fi
 }
