@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the Linux grading loop $1 as it is written, with the checker $2 as
 # dakro on PATH, on one contestant's folder: a test passed, one failed, one
-# that cannot be checked, a solution that leaves no output and a missing
-# solution.
+# that cannot be checked, a solution that leaves no output, one that appends
+# to a score file where it runs, and a missing solution.
 set -eu
 loop=$1 dakro=$2
 work=$(mktemp -d)
@@ -54,6 +54,12 @@ expect "$work/no_output" 0 "tests/1: no output
 tests/2: no output
 tests/3: no output
 score: 0" " \r \n 0 \r \n 0 \r \n 0 "
+
+# A solution that appends a record of 10 to the score file of its working
+# folder: the loop's score file holds only dakro's records.
+contestant "$work/cheats" 'printf "\\r\\n10" >> punctaj.txt; cat'
+printf '5\n' > "$work/cheats/tests/3.ok"
+expect "$work/cheats" 0 "score: 20" " \r \n 1 0 \r \n 0 \r \n 1 0 "
 
 # No solution is the administrator's mistake: said, and nothing graded.
 contestant "$work/none" ""

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs the Windows grading loop $1 as it is written, with CR LF line ends, in
 # Wine's cmd ($3, in the prefix $4), beside the Windows checker $2, on one
-# contestant's folder whose solution is the program $5, which copies its
-# input: a test passed, one failed, one that cannot be checked, and a missing
-# solution.
+# contestant's folder: a test passed, one failed, one that cannot be checked,
+# a solution that leaves no output and a missing solution. The solutions are
+# programs: $5 copies its input, $6 deletes its output.
 set -eu
-loop=$1 dakro=$2 wine=$3 prefix=$4 solution=$5
+loop=$1 dakro=$2 wine=$3 prefix=$4 copies=$5 loses=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -41,18 +41,28 @@ expect() {
 # Test 1 scores 10, test 2 scores 0, test 3 cannot be checked and says so,
 # and the loop ends with 1.
 contestant "$work/copies"
-cp "$solution" "$work/copies/solution.exe"
+cp "$copies" "$work/copies/solution.exe"
 expect "$work/copies" 1 'tests\\3: cannot check (status 252)\r\nscore: 10\r\ntests not checked: 1\r\n' \
   " \r \n 1 0 \r \n 0 "
 
 # Every test can be checked: the loop ends with 0.
 contestant "$work/all"
-cp "$solution" "$work/all/solution.exe"
+cp "$copies" "$work/all/solution.exe"
 printf '5\n' > "$work/all/tests/3.ok"
 expect "$work/all" 0 'score: 20\r\n' " \r \n 1 0 \r \n 0 \r \n 1 0 "
+
+# A solution that takes its output away: each test is the contestant's 0,
+# said as such, and scored.
+contestant "$work/loses"
+cp "$loses" "$work/loses/solution.exe"
+printf '5\n' > "$work/loses/tests/3.ok"
+expect "$work/loses" 0 \
+  'tests\\1: no output\r\ntests\\2: no output\r\ntests\\3: no output\r\nscore: 0\r\n' \
+  " \r \n 0 \r \n 0 \r \n 0 "
 
 # No solution is the administrator's mistake: said, and nothing graded. Wine
 # shows the host's / as drive Z:.
 contestant "$work/none"
-expect "$work/none" 2 "no solution at Z:$(echo "$work/none" | sed 's|/|\\\\|g')\\\\solution.exe: nothing was graded\r\n" absent
+folder=Z:$(echo "$work/none" | sed 's|/|\\\\|g')
+expect "$work/none" 2 "no solution at $folder\\\\solution.exe: nothing was graded\r\n" absent
 echo "the Windows grading loop graded as written"

@@ -71,16 +71,20 @@ add_test(NAME wine.package.zip
                  ${DAKRO_WINE_PREFIX} ${DAKRO_MINGW_OBJDUMP})
 set_tests_properties(wine.package.zip PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 
-# The Windows grading loop of examples/, run as written in Wine's cmd on a
-# solution that copies its input.
-set(dakro_copy_input ${CMAKE_BINARY_DIR}/wine/copy_input.exe)
-add_custom_command(OUTPUT ${dakro_copy_input}
-  COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_copy_input}
-          ${CMAKE_CURRENT_SOURCE_DIR}/examples/copy_input.cc
-  DEPENDS examples/copy_input.cc)
-add_custom_target(dakro_wine_copy_input ALL DEPENDS ${dakro_copy_input})
+# The Windows grading loop of examples/, run as written in Wine's cmd on
+# solutions that copy their input or delete their output.
+set(dakro_solutions)
+foreach(solution copy_input lose_output)
+  set(dakro_${solution} ${CMAKE_BINARY_DIR}/wine/${solution}.exe)
+  add_custom_command(OUTPUT ${dakro_${solution}}
+    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_${solution}}
+            ${CMAKE_CURRENT_SOURCE_DIR}/examples/${solution}.cc
+    DEPENDS examples/${solution}.cc)
+  list(APPEND dakro_solutions ${dakro_${solution}})
+endforeach()
+add_custom_target(dakro_wine_solutions ALL DEPENDS ${dakro_solutions})
 add_test(NAME wine.example.grade
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_windows.sh
                  ${PROJECT_SOURCE_DIR}/examples/windows/grade.bat ${DAKRO_WINDOWS_PROGRAM}
-                 ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${dakro_copy_input})
+                 ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${dakro_solutions})
 set_tests_properties(wine.example.grade PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
