@@ -3,8 +3,8 @@
 # DOSBox ($3, within the time bound of timeout $4), beside the DOS checker
 # $2, on one contestant's directory: a test passed, one failed, one that
 # cannot be checked, one without input, a solution that leaves no output and
-# a missing solution. DOSBox runs
-# as nobody when this runs as the superuser, as in the DOS suite.
+# a missing solution. DOSBox runs as nobody when this runs as the superuser,
+# as in the DOS suite.
 set -eu
 loop=$1 dakro=$2 dosbox=$3 timeout=$4
 work=$(mktemp -d)
@@ -54,7 +54,8 @@ expect() {
     -c "call GRADE.BAT $2" -c exit < /dev/null > /dev/null 2>&1
   score=absent
   [ ! -f "$1/PUNCTAJ.TXT" ] || score=$(od -An -c "$1/PUNCTAJ.TXT" | tr -s ' \n' ' ')
-  said=$(od -An -c "$1/GRADE.LOG" | tr -s ' \n' ' ')
+  said=absent
+  [ ! -f "$1/GRADE.LOG" ] || said=$(od -An -c "$1/GRADE.LOG" | tr -s ' \n' ' ')
   if [ "$said" != "$(printf '%b' "$3" | od -An -c | tr -s ' \n' ' ')" ] || [ "$score" != "$4" ]; then
     printf 'in %s: GRADE.LOG: %s\nscore file: %s\n' "$1" "$said" "$score"
     exit 1
