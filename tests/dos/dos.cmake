@@ -44,3 +44,10 @@ add_test(NAME dos.package.zip
          COMMAND ${dakro_label_skip} sh ${CMAKE_CURRENT_SOURCE_DIR}/package/dos_zip_test.sh ${dakro_dos_dir} ${DAKRO_DOSBOX}
                  ${DAKRO_TIMEOUT})
 set_tests_properties(dos.package.zip PROPERTIES TIMEOUT 120)
+
+# The DOS grading loop of examples/, run as written under DOSBox.
+add_test(NAME dos.example.grade
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_dos.sh
+                 ${PROJECT_SOURCE_DIR}/examples/dos/GRADE.BAT ${DAKRO_DOS_PROGRAM} ${DAKRO_DOSBOX}
+                 ${DAKRO_TIMEOUT})
+set_tests_properties(dos.example.grade PROPERTIES TIMEOUT 300)

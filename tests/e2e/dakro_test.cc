@@ -280,11 +280,15 @@ TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
 TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   if (!address_space_can_be_bounded()) GTEST_SKIP() << "no bound on the address space fits here";
   constexpr unsigned long limit = 16ul << 20;
+  // The DOS program lives in one 64 KiB segment, so tokens a little longer
+  // than that already show that it holds neither; DOSBox reads a file far
+  // slower than a native run does.
+  const std::size_t huge = testing_dos_program() ? 80ul << 10 : 2 * limit;
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
-  write_file(dir / "a.out", "42" + std::string(4 * limit, 'x'));
-  write_file(dir / "big.ok", std::string(2 * limit, 'x'));
-  write_file(dir / "big.out", std::string(2 * limit, 'x') + "\n");
+  write_file(dir / "a.out", "42" + std::string(2 * huge, 'x'));
+  write_file(dir / "big.ok", std::string(huge, 'x'));
+  write_file(dir / "big.out", std::string(huge, 'x') + "\n");
   struct Case {
     const char* name;
     std::string expected, tested;

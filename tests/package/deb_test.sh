@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the Debian package of the build tree $1 as a local build, with no
-# maintainer named, checks what it holds, unpacks it into a scratch root and
-# runs the installed checker once on an equal pair.
+# maintainer named, checks what it holds and that cmake --install installs
+# the same program, unpacks it into a scratch root and runs the installed
+# checker once on an equal pair.
 set -eu
 build=$1
 command -v dpkg-deb >/dev/null || { echo "skipped: needs dpkg-deb (Debian package dpkg)"; exit 0; }
@@ -32,6 +33,11 @@ man=$work/root/usr/share/man/man1/dakro.1.gz
 # gzip -n: the header's flags and time are zero, so it holds no file name
 # and no time stamp.
 [ "$(od -An -tx1 -j3 -N5 "$man" | tr -d ' ')" = 0000000000 ]
+
+# cmake --install puts the same program in place as the package, stripped.
+"$CMAKE" --install "$build" --prefix "$work/installed" > /dev/null
+cmp "$work/installed/bin/dakro" "$work/root/usr/bin/dakro" ||
+  { echo "cmake --install and the package install different programs"; exit 1; }
 
 mkdir "$work/run"
 cd "$work/run"

@@ -71,3 +71,21 @@ add_test(NAME wine.package.zip
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${dakro_windows_dir} ${DAKRO_WINE}
                  ${DAKRO_WINE_PREFIX} ${DAKRO_MINGW_OBJDUMP})
 set_tests_properties(wine.package.zip PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+
+# The Windows grading loop of examples/, run as written in Wine's cmd on
+# solutions that copy their input or delete their output.
+set(dakro_solutions)
+foreach(solution copy_input lose_output)
+  set(dakro_${solution} ${CMAKE_BINARY_DIR}/wine/${solution}.exe)
+  add_custom_command(OUTPUT ${dakro_${solution}}
+    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_${solution}}
+            ${CMAKE_CURRENT_SOURCE_DIR}/examples/${solution}.cc
+    DEPENDS examples/${solution}.cc)
+  list(APPEND dakro_solutions ${dakro_${solution}})
+endforeach()
+add_custom_target(dakro_wine_solutions ALL DEPENDS ${dakro_solutions})
+add_test(NAME wine.example.grade
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_windows.sh
+                 ${PROJECT_SOURCE_DIR}/examples/windows/grade.bat ${DAKRO_WINDOWS_PROGRAM}
+                 ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${dakro_solutions})
+set_tests_properties(wine.example.grade PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
