@@ -220,13 +220,16 @@ StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
     return {};
   }
   Images images = images_of(console_path);
-  std::vector<std::string> argv{
-      settings().timeout, "-k", "5", "60", settings().emulator, "-display", "none", "-nodefaults",
-      // A reset ends the run rather than booting again.
-      "-no-reboot", "-m", "16", "-drive", "file=" + images.floppy + ",format=raw,if=floppy,index=0",
-      "-drive", "file=" + file_of(images.c) + ",format=raw,if=ide,index=0", "-drive",
-      "file=" + file_of(images.d) + ",format=raw,if=ide,index=1", "-boot", "a", "-device",
-      "isa-debug-exit,iobase=0xf4,iosize=0x04"};
+  // The slowest run, the huge environment's, takes an eighth of the bound on
+  // a free core. A reset ends the run rather than booting again.
+  std::vector<std::string> argv{settings().timeout, "-k", "5", "120", settings().emulator};
+  for (const char* option : {"-display", "none", "-nodefaults", "-no-reboot", "-m", "16", "-boot",
+                             "a", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"})
+    argv.push_back(option);
+  for (const std::string& drive : {"file=" + images.floppy + ",if=floppy,index=0",
+                                   "file=" + file_of(images.c) + ",if=ide,index=0",
+                                   "file=" + file_of(images.d) + ",if=ide,index=1"})
+    argv.insert(argv.end(), {"-drive", drive + ",format=raw"});
   std::vector<std::string> env{"PATH=/usr/bin:/bin"};
   std::vector<char*> argv_list = c_strings(argv);
   std::vector<char*> env_list = c_strings(env);

@@ -102,12 +102,13 @@ std::chrono::seconds run_deadline() {
       return std::chrono::seconds(30);
     case Backend::wine:
       return std::chrono::seconds(60);
+    // Past the bound of `timeout` around the emulator, which ends it first.
     case Backend::dosbox:
+      return std::chrono::seconds(90);
     case Backend::freedos:
-      // Past the bound of `timeout` around the emulator, which ends it first.
       break;
   }
-  return std::chrono::seconds(90);
+  return std::chrono::seconds(150);
 }
 
 bool testing_windows_program() { return settings().backend == Backend::wine; }
