@@ -28,7 +28,8 @@ constexpr std::uint64_t sector = 512;
 constexpr std::uint64_t partition_start = 63;
 const std::string partition = "@@" + std::to_string(partition_start * sector);
 
-// The smallest disk with 2 KiB clusters that FAT16 allows, and the largest.
+// The smallest disk with 2 KiB clusters that FAT16 allows, and one near the
+// largest.
 constexpr std::uint64_t smallest_disk_kib = 16 << 10;
 constexpr std::uint64_t largest_disk_kib = 120 << 10;
 
@@ -168,7 +169,7 @@ Images images_of(const std::string& console_path) {
 
 std::string file_of(const std::string& image) { return image.substr(0, image.find("@@")); }
 
-// Makes the three disks of a run; false with a failure added when a step fails.
+// Makes the three disks of a run; false when a step fails.
 bool make_disks(const ScopedTempDir& dir, const Invocation& run, const std::string& console_path) {
   Images images = images_of(console_path);
   std::string scratch = console_path + ".tmp";
