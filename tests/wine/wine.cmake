@@ -29,6 +29,7 @@ ExternalProject_Add(dakro_windows
 set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 set(dakro_wine_runner ${CMAKE_BINARY_DIR}/wine/wine)
 set(dakro_lock_holder ${CMAKE_BINARY_DIR}/wine/hold_lock.exe)
+# The emulator command of the Windows programs: Wine in the prefix above.
 configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
