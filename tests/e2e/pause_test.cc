@@ -69,6 +69,21 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   EXPECT_EQ(std::count(signals.begin(), signals.end(), ':'), 2) << signals;
 }
 
+TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
+  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
+  // A stand-in interpreter, TAIL.COM: writes its command tail to standard
+  // output (mov ah,40h / mov bx,1 / mov cl,[80h] / xor ch,ch / mov dx,81h /
+  // int 21h) and ends (mov ax,4C00h / int 21h).
+  const std::string tail_com(
+      "\xB4\x40\xBB\x01\x00\x8A\x0E\x80\x00\x30\xED\xBA\x81\x00\xCD\x21"
+      "\xB8\x00\x4C\xCD\x21",
+      21);
+  ScopedTempDir dir;
+  write_file(dir / "tail.com", tail_com);
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\TAIL.COM"}}),
+            (Outcome{251, usage_text + " /c pause", std::nullopt}));
+}
+
 TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
   if (!testing_windows_program()) GTEST_SKIP() << "needs the Windows program under Wine";
   // The real cmd.exe, reading its key from the null device: its prompt must
