@@ -1,16 +1,25 @@
 # The DOS program, built with g++ -m16 in a build tree of its own, and the
-# end-to-end suite run against it under DOSBox. Without the tools the tests
-# are reported as skipped, naming the packages that bring them.
-find_program(DAKRO_DOSBOX dosbox)
+# end-to-end suite run against it under DOSBox and, with
+# DAKRO_FREEDOS_TESTS, under FreeDOS. Without the tools the tests are
+# reported as skipped, naming the packages that bring them.
 find_program(DAKRO_TIMEOUT timeout)
 find_file(DAKRO_STUBS_32 gnu/stubs-32.h PATHS /usr/include/x86_64-linux-gnu /usr/include
           NO_DEFAULT_PATH)
-set(dakro_dos_packages "dosbox g++-multilib")
 
-if(NOT DAKRO_DOSBOX OR NOT DAKRO_TIMEOUT OR NOT DAKRO_STUBS_32)
-  add_test(NAME dos.e2e COMMAND ${dakro_label_skip} ${CMAKE_COMMAND} -E echo
-           "skipped: the DOS tests need the Debian packages ${dakro_dos_packages}")
-  set_tests_properties(dos.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+# A test that only says why the tests named `prefix` cannot run.
+function(add_skipped_suite prefix reason)
+  add_test(NAME ${prefix}e2e COMMAND ${dakro_label_skip} ${CMAKE_COMMAND} -E echo
+           "skipped: ${reason}")
+  set_tests_properties(${prefix}e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+endfunction()
+
+if(NOT DAKRO_TIMEOUT OR NOT DAKRO_STUBS_32)
+  if(DAKRO_DOS_TESTS)
+    add_skipped_suite(dos. "the DOS tests need the Debian package g++-multilib")
+  endif()
+  if(DAKRO_FREEDOS_TESTS)
+    add_skipped_suite(freedos. "the FreeDOS tests need the Debian package g++-multilib")
+  endif()
   return()
 endif()
 
@@ -25,20 +34,24 @@ ExternalProject_Add(dakro_dos
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${DAKRO_DOS_PROGRAM}
   INSTALL_COMMAND "")
+add_dependencies(dakro_e2e_tests dakro_dos)
 
-# The same end-to-end suite, built to run the DOS program.
-add_executable(dakro_dos_e2e_tests ${dakro_e2e_sources})
-target_compile_definitions(dakro_dos_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${DAKRO_DOS_PROGRAM}"
-                                                       ${dakro_interpreter_probe_definition}
-                                                       DAKRO_TESTING_DOS_PROGRAM
-                                                       DAKRO_DOSBOX="${DAKRO_DOSBOX}"
-                                                       DAKRO_TIMEOUT="${DAKRO_TIMEOUT}")
-target_link_libraries(dakro_dos_e2e_tests PRIVATE dakro_test_support dakro_warnings
-                      GTest::gtest_main util)
-add_dependencies(dakro_dos_e2e_tests dakro_dos)
-gtest_discover_tests(dakro_dos_e2e_tests
-  TEST_PREFIX dos.
-  PROPERTIES TIMEOUT 300 ${dakro_one_core})
+if(DAKRO_FREEDOS_TESTS)
+  include(dos/freedos.cmake)
+endif()
+if(NOT DAKRO_DOS_TESTS)
+  return()
+endif()
+
+find_program(DAKRO_DOSBOX dosbox)
+if(NOT DAKRO_DOSBOX)
+  add_skipped_suite(dos. "the DOS tests need the Debian package dosbox")
+  return()
+endif()
+add_e2e_suite(dos.
+  ENVIRONMENT DAKRO_BACKEND=dosbox DAKRO_PROGRAM=${DAKRO_DOS_PROGRAM}
+              DAKRO_EMULATOR=${DAKRO_DOSBOX} DAKRO_TIMEOUT=${DAKRO_TIMEOUT}
+  PROPERTIES TIMEOUT 300)
 
 add_test(NAME dos.package.zip
          COMMAND ${dakro_label_skip} sh ${CMAKE_CURRENT_SOURCE_DIR}/package/dos_zip_test.sh ${dakro_dos_dir} ${DAKRO_DOSBOX}

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -208,6 +209,80 @@ TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
   EXPECT_EQ(missing.console, no_tested_text + no_score_text);
 }
 
+TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
+  if (std::string reason = why_disk_cannot_be_full(); !reason.empty()) GTEST_SKIP() << reason;
+  struct Case {
+    const char* name;
+    std::optional<std::string> old_score;
+    std::string tested;
+    Outcome outcome;
+  } cases[] = {
+      // Two bytes of "\r\n10" fit in the last cluster, and would read as no
+      // score at all.
+      {"a record that only partly fits",
+       std::string(2 * dos_cluster_size - 2, '.'),
+       "a.ok",
+       {253, equal_text + no_score_text, std::string(2 * dos_cluster_size - 2, '.')}},
+      {"no room at all",
+       std::string(2 * dos_cluster_size, '.'),
+       "a.ok",
+       {253, equal_text + no_score_text, std::string(2 * dos_cluster_size, '.')}},
+      {"the record of a missing tested file, one byte of it fitting",
+       std::string(dos_cluster_size - 1, '.'),
+       "none",
+       {253, no_tested_text + no_score_text, std::string(dos_cluster_size - 1, '.')}},
+      // The directory entry needs no cluster: the file is made, and stays
+      // empty rather than torn.
+      {"no score file yet", std::nullopt, "a.ok", {253, equal_text + no_score_text, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    if (c.old_score) write_file(dir / "punctaj.txt", *c.old_score);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .full_disk = true}), c.outcome);
+  }
+}
+
+TEST(DakroTest, TheScoreFilesDosAttributesDecideAsDosDoes) {
+  if (std::string reason = why_dos_attributes_cannot_be_set(); !reason.empty())
+    GTEST_SKIP() << reason;
+  struct Case {
+    const char* attributes;
+    Outcome outcome;
+  } cases[] = {
+      {"r", {253, no_score_text, "\r\n10"}},
+      // Hidden and system files open for writing like any other.
+      {"h", {0, equal_text, "\r\n10\r\n10"}},
+      {"s", {0, equal_text, "\r\n10\r\n10"}},
+      {"hs", {0, equal_text, "\r\n10\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "punctaj.txt", "\r\n10");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.ok"},
+                              .dos_attributes = {{"punctaj.txt", c.attributes}}}),
+              c.outcome);
+  }
+}
+
+TEST(DakroTest, AHugeEnvironmentChangesNothing) {
+  if (std::string reason = why_environment_cannot_be_huge(); !reason.empty())
+    GTEST_SKIP() << reason;
+  // Near the 32 KB that DOS allows, in lines that a DOS batch file takes.
+  std::vector<std::string> env;
+  for (int i = 1000; i < 1250; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "V%d=", i);
+    env.push_back(name + std::string(112, 'x'));
+  }
+  ScopedTempDir dir;
+  EXPECT_EQ(run_dakro(dir, {.args = {"only.ok"}, .env = env}),
+            (Outcome{251, usage_console(), std::nullopt}));
+}
+
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.
 constexpr unsigned long file_size_limit = 1024;
 
@@ -279,6 +354,7 @@ TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
 
 TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   if (!address_space_can_be_bounded()) GTEST_SKIP() << "no bound on the address space fits here";
+  if (std::string reason = why_tokens_cannot_be_huge(); !reason.empty()) GTEST_SKIP() << reason;
   constexpr unsigned long limit = 16ul << 20;
   // The DOS program lives in one 64 KiB segment, so tokens a little longer
   // than that already show that it holds neither; DOSBox reads a file far

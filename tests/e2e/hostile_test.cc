@@ -49,6 +49,7 @@ void write_long_file(const std::string& path, const std::string& head, char byte
 }
 
 TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
+  if (std::string reason = why_tokens_cannot_be_huge(); !reason.empty()) GTEST_SKIP() << reason;
   constexpr unsigned long size = 1ul << 30;
   ScopedTempDir dir;
   struct statvfs disk {};
@@ -107,7 +108,13 @@ TEST(HostileTest, DevicesThatNeverEnd) {
 }
 
 TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
-#if defined(DAKRO_LOCK_HOLDER)
+  std::vector<std::string> holder_command = lock_holder_command();
+  if (holder_command.empty())
+    GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
+  holder_command.insert(holder_command.end(), {"punctaj.txt", "60"});
+  std::vector<char*> holder_argv;
+  for (std::string& word : holder_command) holder_argv.push_back(word.data());
+  holder_argv.push_back(nullptr);
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "a.out", "42");
@@ -120,7 +127,7 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
   if (holder == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     (void)dup2(said[1], STDOUT_FILENO);
-    execl(DAKRO_LOCK_HOLDER, DAKRO_LOCK_HOLDER, "punctaj.txt", "60", nullptr);
+    execv(holder_argv[0], holder_argv.data());
     _exit(127);
   }
   (void)close(said[1]);
@@ -143,9 +150,6 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
   (void)kill(holder, SIGKILL);
   (void)waitpid(holder, nullptr, 0);
   EXPECT_EQ(outcome, (Outcome{253, equal_text + no_score_text, "\r\n10"}));
-#else
-  GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
-#endif
 }
 
 // Starts `runs` runs at once in a fresh directory without a score file, so

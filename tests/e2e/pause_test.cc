@@ -129,6 +129,21 @@ TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
             (Outcome{251, usage_text, std::nullopt}));
 }
 
+TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
+  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
+  // A stand-in interpreter, TAIL.COM: writes its command tail to standard
+  // output (mov ah,40h / mov bx,1 / mov cl,[80h] / xor ch,ch / mov dx,81h /
+  // int 21h) and ends (mov ax,4C00h / int 21h).
+  const std::string tail_com(
+      "\xB4\x40\xBB\x01\x00\x8A\x0E\x80\x00\x30\xED\xBA\x81\x00\xCD\x21"
+      "\xB8\x00\x4C\xCD\x21",
+      21);
+  ScopedTempDir dir;
+  write_file(dir / "tail.com", tail_com);
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\TAIL.COM"}}),
+            (Outcome{251, usage_text + " /c pause", std::nullopt}));
+}
+
 TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
   if (!testing_windows_program()) GTEST_SKIP() << "needs the Windows program under Wine";
   // The real cmd.exe, reading its key from the null device: its prompt must
@@ -140,10 +155,21 @@ TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
 
 TEST(PauseTest, TheDosInterpreterPausesAfterTheUsageText) {
   if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOSBox";
+  if (testing_under_freedos())
+    GTEST_SKIP() << "FreeDOS runs FreeCom, whose pause has a row of its own";
   // DOSBox's own COMMAND.COM through COMSPEC, its key read from NUL.
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
             (Outcome{251, usage_text + dosbox_pause_prompt, std::nullopt}));
+}
+
+TEST(PauseTest, FreeComPausesAfterTheUsageTextUnseenInAFile) {
+  if (!testing_under_freedos()) GTEST_SKIP() << "needs the DOS program under FreeDOS";
+  // FreeDOS's own COMMAND.COM through COMSPEC, its key read from NUL: the run
+  // ends, and a console redirected to a file holds the usage text alone.
+  ScopedTempDir dir;
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
+            (Outcome{251, usage_text + freecom_pause_prompt, std::nullopt}));
 }
 
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
@@ -193,7 +219,10 @@ class KeyWait {
     // The terminal must not add CRs of its own: the bytes are the checker's.
     before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &before_), 0);
-    std::string program = dakro_program();
+    std::vector<std::string> command = dakro_command();
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     child_ = fork();
     if (child_ == 0) {
       (void)setsid();
@@ -204,9 +233,8 @@ class KeyWait {
       // A run ended by SIGQUIT leaves no core file behind.
       rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
-      char* argv[] = {program.data(), nullptr};
       char* env[] = {nullptr};
-      execve(argv[0], argv, env);
+      execve(argv[0], argv.data(), env);
       _exit(127);
     }
     std::string shown = read_until(controller_, prompt);

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,38 +17,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-// The DOS suite names the emulator and the time bound's program.
-#if !defined(DAKRO_DOSBOX)
-#define DAKRO_DOSBOX "dosbox"
-#define DAKRO_TIMEOUT "timeout"
-#endif
+#include "e2e/backend.h"
 
 namespace dakro_test {
 
 void PrintTo(const Outcome& outcome, std::ostream* out) {
   *out << "{status " << outcome.status << ", console " << escaped(outcome.console) << ", score "
        << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
-}
-
-std::string dakro_program() {
-  const char* chosen = std::getenv("DAKRO_PROGRAM");
-  return chosen != nullptr ? chosen : DAKRO_BUILT_PROGRAM;
-}
-
-bool testing_windows_program() {
-#if defined(DAKRO_TESTING_WINDOWS_PROGRAM)
-  return true;
-#else
-  return false;
-#endif
-}
-
-bool testing_dos_program() {
-#if defined(DAKRO_TESTING_DOS_PROGRAM)
-  return true;
-#else
-  return false;
-#endif
 }
 
 std::string why_names_cannot_exist(const std::vector<std::string>& names) {
@@ -98,111 +75,17 @@ bool null_device_can_be_hidden() {
 
 std::string usage_console() {
   if (testing_windows_program()) return usage_text + wine_pause_prompt;
-  if (testing_dos_program()) return usage_text + dosbox_pause_prompt;
+  if (settings().backend == Backend::dosbox) return usage_text + dosbox_pause_prompt;
+  if (settings().backend == Backend::freedos) return usage_text + freecom_pause_prompt;
   return usage_text;
 }
 
 namespace {
 
-std::vector<char*> c_strings(std::vector<std::string>& words) {
-  std::vector<char*> list;
-  for (std::string& word : words) list.push_back(word.data());
-  list.push_back(nullptr);
-  return list;
-}
-
-// DOSBox's machine: a 386 as fast as the host allows, no sound, no serial
-// ports, no memory beyond the conventional.
-const char* const dosbox_settings =
-    "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\n"
-    "cycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
-    "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n[serial]\n"
-    "serial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
-    "[dos]\nxms=false\nems=false\numb=false\n";
-
-// The batch file that runs the checker from C: (the case's directory) with
-// standard input on NUL and standard output on E:\NAME (`console`, on the
-// drive of the directory that holds it), then writes the ERRORLEVEL it left
-// to E:\NAME.ST: DOSBox's own exit status says nothing of it.
-std::string batch_file(const Invocation& run, const std::string& console) {
-  std::string batch = "@echo off\r\n";
-  for (const std::string& setting : run.env) batch += "set " + setting + "\r\n";
-  batch += "E:\\DAKRO.EXE";
-  for (const std::string& arg : run.args) batch += " " + arg;
-  batch += " <NUL >E:\\" + console + "\r\n";
-  for (int level = 255; level >= 0; --level)
-    batch += "if errorlevel " + std::to_string(level) + " goto s" + std::to_string(level) + "\r\n";
-  for (int level = 255; level >= 0; --level)
-    batch += ":s" + std::to_string(level) + "\r\necho " + std::to_string(level) + ">E:\\" +
-             console + ".ST\r\ngoto end\r\n";
-  return batch + ":end\r\n";
-}
-
-// DOSBox gives a file that the program creates an upper-case name on the
-// host; it gets the name back that the tests use, which DOS finds as well.
-void lower_case_score_file(const ScopedTempDir& dir) {
-  std::error_code ignored;
-  if (std::filesystem::exists(dir / "PUNCTAJ.TXT", ignored))
-    std::filesystem::rename(dir / "PUNCTAJ.TXT", dir / "punctaj.txt", ignored);
-}
-
-// Starts DOSBox on the batch file, under a time bound so that a wait for a
-// key can never hang the suite. As the superuser DOSBox would write to files
-// that grant no write access, so it runs as nobody then, which owns the
-// directories.
-StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
-                        const std::string& console_path) {
-  std::filesystem::path console(console_path);
-  std::string outside = console.parent_path().string();
-  std::string name = console.filename().string();
-  // Files that exist keep their host names when DOS writes them.
-  write_file(console_path, "");
-  write_file(console_path + ".st", "");
-  write_file(outside + "/" + name + ".bat", batch_file(run, name));
-  write_file(outside + "/dosbox.cnf", dosbox_settings);
-  std::filesystem::copy_file(dakro_program(), outside + "/DAKRO.EXE",
-                             std::filesystem::copy_options::overwrite_existing);
-  bool root = geteuid() == 0;
-  constexpr int nobody = 65534;
-  if (root) {
-    // A file the test made read-only stays the superuser's, so that nobody
-    // may not write it either.
-    for (const std::string& path : {dir.path(), outside}) {
-      (void)chown(path.c_str(), nobody, nobody);
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
-        if ((entry.symlink_status().permissions() & std::filesystem::perms::owner_write) !=
-            std::filesystem::perms::none)
-          (void)lchown(entry.path().c_str(), nobody, nobody);
-    }
-  }
-  std::vector<std::string> argv{"timeout", "-k", "5", "60"};
-  if (root)
-    argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-  argv.insert(argv.end(), {DAKRO_DOSBOX, "-conf", outside + "/dosbox.cnf", "-c",
-                           "mount c \"" + dir.path() + "\"", "-c", "mount e \"" + outside + "\"",
-                           "-c", "c:", "-c", "call E:\\" + name + ".bat", "-c", "exit"});
-  std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + outside,
-                               "PATH=/usr/bin:/bin"};
-  std::vector<char*> argv_list = c_strings(argv);
-  std::vector<char*> env_list = c_strings(env);
-  pid_t child = fork();
-  if (child == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    (void)dup2(null_fd, STDIN_FILENO);
-    (void)dup2(null_fd, STDOUT_FILENO);
-    (void)dup2(null_fd, STDERR_FILENO);
-    execve(DAKRO_TIMEOUT, argv_list.data(), env_list.data());
-    _exit(127);
-  }
-  return {child, console_path};
-}
-
-}  // namespace
-
-StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
-                       const std::string& console_path) {
-  if (testing_dos_program()) return start_dosbox(dir, run, console_path);
-  std::vector<std::string> argv{dakro_program()};
+// Starts the checker itself, or the emulator command that runs it.
+StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
+                         const std::string& console_path) {
+  std::vector<std::string> argv = dakro_command();
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> env = run.env;
   std::vector<char*> argv_list = c_strings(argv);
@@ -215,6 +98,9 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
   }
   pid_t child = fork();
   if (child == 0) {
+    // A group of its own, so that a run past its deadline is ended with all
+    // that it started.
+    (void)setpgid(0, 0);
     if (chdir(dir.path().c_str()) != 0) _exit(127);
     char byte;
     if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) _exit(127);
@@ -260,7 +146,62 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
     _exit(127);
   }
   if (broken[1] != -1) close(broken[1]);
-  return {child, console_path};
+  return {child, console_path, {}};
+}
+
+// Waits for `pid` until `deadline`; a run still going then is killed with
+// its process group, and nothing is returned.
+std::optional<int> wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int status = 0;
+  for (;;) {
+    pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) break;
+    if (ended == -1 && errno != EINTR) {
+      status = -1;
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      (void)kill(-pid, SIGKILL);
+      (void)kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+      }
+      if (pidfd != -1) (void)close(pidfd);
+      return std::nullopt;
+    }
+    // Without a descriptor for the process, the wait goes by small steps.
+    if (pidfd == -1) {
+      usleep(10 * 1000);
+      continue;
+    }
+    pollfd ready{pidfd, POLLIN, 0};
+    (void)poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+  }
+  if (pidfd != -1) (void)close(pidfd);
+  return status;
+}
+
+}  // namespace
+
+StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
+                       const std::string& console_path) {
+  StartedRun started;
+  switch (settings().backend) {
+    case Backend::native:
+    case Backend::wine:
+      started = start_program(dir, run, console_path);
+      break;
+    case Backend::dosbox:
+      started = start_dosbox(dir, run, console_path);
+      break;
+    case Backend::freedos:
+      started = start_freedos(dir, run, console_path);
+      break;
+  }
+  started.deadline = std::chrono::steady_clock::now() + run_deadline();
+  return started;
 }
 
 Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
@@ -271,17 +212,15 @@ Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
     ADD_FAILURE() << "the checker could not be started";
     return outcome;
   }
-  int status = 0;
-  while (waitpid(started.pid, &status, 0) == -1 && errno == EINTR) {
-  }
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  if (testing_dos_program()) {
-    // DOSBox itself ends with 0; 124 and up are the time bound's.
-    if (outcome.status == 0) {
-      std::string level = read_file(started.console_path + ".st").value_or("");
-      outcome.status = level.empty() ? -1 : std::atoi(level.c_str());
-    }
-    lower_case_score_file(dir);
+  std::optional<int> status = wait_until(started.pid, started.deadline);
+  if (!status) {
+    ADD_FAILURE() << "the run did not end within " << run_deadline().count() << " seconds";
+  } else {
+    outcome.status = WIFEXITED(*status) ? WEXITSTATUS(*status) : 1000 + WTERMSIG(*status);
+    if (settings().backend == Backend::dosbox)
+      outcome.status = finish_dosbox(dir, started, outcome.status);
+    else if (settings().backend == Backend::freedos)
+      outcome.status = finish_freedos(dir, started, outcome.status);
   }
   outcome.console = read_file(started.console_path).value_or("");
   outcome.score = read_file(dir / "punctaj.txt");

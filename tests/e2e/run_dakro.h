@@ -1,6 +1,7 @@
 // Runs the built checker in a fresh directory and collects what it left.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -28,14 +29,43 @@ inline const std::string wine_pause_prompt = "Press any key to continue... ";
 /// is the null device.
 inline const std::string dosbox_pause_prompt = "Press any key to continue.\r\n";
 
-/// True in the suite built to test the Windows program under Wine. Wine always
-/// names its own command interpreter in COMSPEC.
+/// What FreeCom, FreeDOS's command interpreter, prints for "pause" into a
+/// standard output redirected to a file: nothing (on the screen it shows
+/// "Press any key to continue . . ."); with standard input from NUL it
+/// returns at once.
+inline const std::string freecom_pause_prompt = "";
+
+/// The cluster size of the FreeDOS runs' drive C:. On a disk without a free
+/// cluster a file still grows to the end of its last cluster.
+constexpr std::size_t dos_cluster_size = 2048;
+
+/// True when the suite runs against the Windows program under Wine. Wine
+/// always names its own command interpreter in COMSPEC.
 bool testing_windows_program();
 
-/// True in the suite built to test the DOS program under DOSBox, where each
-/// run is a DOSBox started on a batch file. DOS always sets COMSPEC, and the
-/// environment of a run is what DOSBox's shell has with `env` set on top.
+/// True when the suite runs against the DOS program, under DOSBox or
+/// FreeDOS, where each run is an emulated PC started on a batch file. DOS
+/// always sets COMSPEC, and the environment of a run is what the DOS shell
+/// has with `env` set on top.
 bool testing_dos_program();
+
+/// True when the suite runs against the DOS program under FreeDOS.
+bool testing_under_freedos();
+
+/// Empty when a run can start on a full disk (Invocation's full_disk); else
+/// why not.
+std::string why_disk_cannot_be_full();
+
+/// Empty when files can be given DOS attributes (Invocation's
+/// dos_attributes); else why not.
+std::string why_dos_attributes_cannot_be_set();
+
+/// Empty when a run can get an environment of tens of kilobytes; else why not.
+std::string why_environment_cannot_be_huge();
+
+/// Empty when the checker can read tokens of tens of megabytes in a run's
+/// time; else why not.
+std::string why_tokens_cannot_be_huge();
 
 /// Empty when every one of `names` (arguments or file names) can exist on the
 /// system under test; else why not. DOS knows only 8.3 names without blanks.
@@ -97,6 +127,13 @@ struct Invocation {
   /// A descriptor from which the child reads one byte before it starts the
   /// checker, so that many runs can be let go at once; -1 for none.
   int start_gate = -1;
+  /// The disk that holds the run's directory has no free cluster when the
+  /// run starts; the console is on another disk.
+  bool full_disk = false;
+  /// DOS attributes of files of the run's directory, by name: any of r
+  /// (read-only), h (hidden) and s (system). A file that grants no write
+  /// access has the read-only attribute anyway.
+  std::map<std::string, std::string> dos_attributes = {};
 };
 
 /// A run that was started and is not yet waited for.
@@ -104,6 +141,8 @@ struct StartedRun {
   int pid = -1;
   /// Where its standard output goes when the console is a file.
   std::string console_path;
+  /// When the harness stops waiting and ends the run.
+  std::chrono::steady_clock::time_point deadline;
 };
 
 /// Starts the checker from `dir` with standard input on the null device and
@@ -112,12 +151,18 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
                        const std::string& console_path);
 
 /// Waits for a started run: its status, console bytes and the score file of
-/// `dir` as it is then.
+/// `dir` as it is then. A run still going at its deadline is ended and
+/// fails the test.
 Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started);
 
-/// The path of the checker under test: DAKRO_PROGRAM when it is set, else the
-/// one this build made.
-std::string dakro_program();
+/// The words that start the checker under test on this machine (its path,
+/// after an emulator command for a program of another system).
+std::vector<std::string> dakro_command();
+
+/// The words that start the program that holds the lock by which the Windows
+/// program's runs take turns at the score file (tests/wine/hold_lock.cc),
+/// given a file and a number of seconds; nothing where there is no such lock.
+std::vector<std::string> lock_holder_command();
 
 /// The checker started from `dir` with standard input on the null device.
 Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run);

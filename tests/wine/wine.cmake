@@ -27,17 +27,12 @@ ExternalProject_Add(dakro_windows
   INSTALL_COMMAND "")
 
 set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
-set(dakro_wrapper ${CMAKE_BINARY_DIR}/wine/dakro)
+set(dakro_wine_runner ${CMAKE_BINARY_DIR}/wine/wine)
 set(dakro_lock_holder ${CMAKE_BINARY_DIR}/wine/hold_lock.exe)
-set(dakro_lock_holder_wrapper ${CMAKE_BINARY_DIR}/wine/hold_lock)
-# A script that runs the Windows `program` of this build under Wine.
-function(add_wine_script program script)
-  configure_file(wine/dakro.in ${script} @ONLY
-                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                  WORLD_READ WORLD_EXECUTE)
-endfunction()
-add_wine_script(${DAKRO_WINDOWS_PROGRAM} ${dakro_wrapper})
-add_wine_script(${dakro_lock_holder} ${dakro_lock_holder_wrapper})
+# The emulator command of the Windows programs: Wine in the prefix above.
+configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
 
 # A tiny Windows program that holds the lock on a score file by which runs
 # take turns, so that a test can show a run giving up its turn.
@@ -54,18 +49,12 @@ add_test(NAME wine.prefix
                  ${DAKRO_WINEBOOT} --init)
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
-# The same end-to-end suite, built to run the Windows program.
-add_executable(dakro_wine_e2e_tests ${dakro_e2e_sources})
-target_compile_definitions(dakro_wine_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${dakro_wrapper}"
-                                                        ${dakro_interpreter_probe_definition}
-                                                        DAKRO_TESTING_WINDOWS_PROGRAM
-                                                        DAKRO_LOCK_HOLDER="${dakro_lock_holder_wrapper}")
-target_link_libraries(dakro_wine_e2e_tests PRIVATE dakro_test_support dakro_warnings
-                      GTest::gtest_main util)
-add_dependencies(dakro_wine_e2e_tests dakro_windows dakro_wine_lock_holder)
-gtest_discover_tests(dakro_wine_e2e_tests
-  TEST_PREFIX wine.
-  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120 ${dakro_one_core})
+# The end-to-end suite against the Windows program.
+add_dependencies(dakro_e2e_tests dakro_windows dakro_wine_lock_holder)
+add_e2e_suite(wine.
+  ENVIRONMENT DAKRO_BACKEND=wine DAKRO_PROGRAM=${DAKRO_WINDOWS_PROGRAM}
+              DAKRO_EMULATOR=${dakro_wine_runner} DAKRO_LOCK_HOLDER=${dakro_lock_holder}
+  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 
 add_test(NAME wine.package.zip
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${dakro_windows_dir} ${DAKRO_WINE}

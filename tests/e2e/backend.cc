@@ -1,0 +1,151 @@
+// The back end of the end-to-end harness as the environment chose it, and
+// what each one can and cannot show.
+#include "e2e/backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace dakro_test {
+
+namespace {
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+Settings chosen_settings() {
+  Settings chosen{.program = variable("DAKRO_PROGRAM"),
+                  .emulator = variable("DAKRO_EMULATOR"),
+                  .timeout = variable("DAKRO_TIMEOUT"),
+                  .lock_holder = variable("DAKRO_LOCK_HOLDER"),
+                  .boot_image = variable("DAKRO_BOOT_IMAGE"),
+                  .mtools = variable("DAKRO_MTOOLS"),
+                  .mkfs_fat = variable("DAKRO_MKFS_FAT")};
+  if (chosen.program.empty()) chosen.program = DAKRO_BUILT_PROGRAM;
+  std::string name = variable("DAKRO_BACKEND");
+  if (name == "wine") {
+    chosen.backend = Backend::wine;
+  } else if (name == "dosbox") {
+    chosen.backend = Backend::dosbox;
+  } else if (name == "freedos") {
+    chosen.backend = Backend::freedos;
+  } else if (!name.empty() && name != "native") {
+    std::fprintf(stderr, "DAKRO_BACKEND=%s: no such back end (native, wine, dosbox, freedos)\n",
+                 name.c_str());
+    std::abort();
+  }
+  return chosen;
+}
+
+// Every test of a back end that cannot run here is skipped with the reason.
+class Availability : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (settings().backend != Backend::freedos) return;
+    if (std::string reason = why_freedos_cannot_run(); !reason.empty()) {
+      // The mark by which CTest counts the test as skipped, which GoogleTest
+      // prints for skips in tests but not in an environment.
+      std::cout << "[  SKIPPED ] every run needs FreeDOS\n";
+      GTEST_SKIP() << reason;
+    }
+  }
+};
+[[maybe_unused]] testing::Environment* const availability =
+    testing::AddGlobalTestEnvironment(new Availability);
+
+}  // namespace
+
+const Settings& settings() {
+  static const Settings chosen = chosen_settings();
+  return chosen;
+}
+
+std::vector<std::string> dakro_command() {
+  std::vector<std::string> command;
+  if (!settings().emulator.empty()) command.push_back(settings().emulator);
+  command.push_back(settings().program);
+  return command;
+}
+
+std::vector<std::string> lock_holder_command() {
+  if (settings().lock_holder.empty()) return {};
+  std::vector<std::string> command = dakro_command();
+  command.back() = settings().lock_holder;
+  return command;
+}
+
+std::chrono::seconds run_deadline() {
+  switch (settings().backend) {
+    case Backend::native:
+      return std::chrono::seconds(30);
+    case Backend::wine:
+      return std::chrono::seconds(60);
+    // Past the bound of `timeout` around the emulator, which ends it first.
+    case Backend::dosbox:
+      return std::chrono::seconds(90);
+    case Backend::freedos:
+      break;
+  }
+  return std::chrono::seconds(150);
+}
+
+bool testing_windows_program() { return settings().backend == Backend::wine; }
+
+bool testing_dos_program() {
+  return settings().backend == Backend::dosbox || settings().backend == Backend::freedos;
+}
+
+bool testing_under_freedos() { return settings().backend == Backend::freedos; }
+
+std::string why_disk_cannot_be_full() {
+  switch (settings().backend) {
+    case Backend::freedos:
+      return "";
+    case Backend::dosbox:
+      return "DOSBox reports every write to a full disk as complete";
+    case Backend::native:
+    case Backend::wine:
+      break;
+  }
+  return "a full disk of a run's own is a DOS disk image; here /dev/full and the file-size "
+         "limit stand for it";
+}
+
+std::string why_dos_attributes_cannot_be_set() {
+  switch (settings().backend) {
+    case Backend::freedos:
+      return "";
+    case Backend::dosbox:
+      return "DOSBox takes a file's attributes from the host's permissions: it has no hidden or "
+             "system files";
+    case Backend::native:
+    case Backend::wine:
+      break;
+  }
+  return "DOS attributes need a DOS file system";
+}
+
+std::string why_environment_cannot_be_huge() {
+  if (settings().backend == Backend::dosbox)
+    return "DOSBox's shell keeps no more than about a kilobyte of environment";
+  return "";
+}
+
+std::string why_tokens_cannot_be_huge() {
+  if (settings().backend == Backend::freedos)
+    return "QEMU's emulated disk reads about 300 KB/s: tokens of megabytes are DOSBox's rows";
+  return "";
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& words) {
+  std::vector<char*> list;
+  for (std::string& word : words) list.push_back(word.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+}  // namespace dakro_test

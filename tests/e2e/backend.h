@@ -1,0 +1,67 @@
+// The back ends of the end-to-end harness: how a run of the checker is made
+// natively, under Wine, DOSBox or FreeDOS, chosen when the suite runs.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "e2e/run_dakro.h"
+
+namespace dakro_test {
+
+/// The way runs are made. Native and Wine start the program (through an
+/// emulator command when one is named); DOSBox and FreeDOS start an emulated
+/// DOS machine for each run.
+enum class Backend { native, wine, dosbox, freedos };
+
+/// What the environment of the suite chose, read once:
+/// - DAKRO_BACKEND: native (also when unset), wine, dosbox or freedos;
+/// - DAKRO_PROGRAM: the checker (else the one this build made);
+/// - DAKRO_EMULATOR: for native and Wine, a program that runs the checker
+///   given its path and arguments; for DOSBox and FreeDOS, the emulator
+///   (dosbox, qemu-system-i386);
+/// - DAKRO_TIMEOUT: the `timeout` program around each emulator;
+/// - DAKRO_LOCK_HOLDER: the Windows program that holds the score file's lock;
+/// - DAKRO_BOOT_IMAGE, DAKRO_MTOOLS, DAKRO_MKFS_FAT: FreeDOS's boot floppy,
+///   which is copied and never written, mtools and mkfs.fat.
+struct Settings {
+  Backend backend = Backend::native;
+  std::string program, emulator, timeout, lock_holder, boot_image, mtools, mkfs_fat;
+};
+const Settings& settings();
+
+/// How long the harness waits for a run before it ends it: a run that hangs
+/// fails its row instead of the suite.
+std::chrono::seconds run_deadline();
+
+/// NUL-terminated copies of `words` for execve, valid while `words` lives.
+std::vector<char*> c_strings(std::vector<std::string>& words);
+
+/// A DOS batch file (CR LF line ends) that sets `run.env`, runs `program`
+/// with `run.args`, standard input from NUL and standard output to the DOS
+/// path `console`, then writes the ERRORLEVEL it left to the DOS path `status`.
+std::string dos_batch(const Invocation& run, const std::string& program, const std::string& console,
+                      const std::string& status);
+
+/// The status that `status_path` holds as written by dos_batch, or -1.
+int dos_status(const std::string& status_path);
+
+/// DOSBox: starts a run of the DOS program on `dir` (drive C:), its console
+/// at `console_path`; finish_dosbox turns DOSBox's end into the run's status
+/// and brings the score file back under the tests' name.
+StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
+                        const std::string& console_path);
+int finish_dosbox(const ScopedTempDir& dir, const StartedRun& started, int emulator_status);
+
+/// FreeDOS on QEMU: drive C: is a FAT16 image of `dir` made for this run;
+/// finish_freedos turns QEMU's end into the run's status and copies the
+/// console and the score file back out of the images.
+StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
+                         const std::string& console_path);
+int finish_freedos(const ScopedTempDir& dir, const StartedRun& started, int emulator_status);
+
+/// Empty when FreeDOS's boot image and tools are there; else why not.
+std::string why_freedos_cannot_run();
+
+}  // namespace dakro_test
