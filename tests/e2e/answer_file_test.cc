@@ -145,7 +145,11 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
   ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   // Typed before the run: a checker that read its terminal would grade it.
   ASSERT_EQ(write(controller, "42\n", 3), 3);
-  std::string program = dakro_program();
+  std::vector<std::string> command = dakro_command();
+  command.insert(command.end(), {"a.ok", "a.out"});
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   std::string console = dir / "console";
   pid_t child = fork();
   if (child == 0) {
@@ -155,7 +159,7 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
     int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     (void)dup2(out, STDOUT_FILENO);
     alarm(20);
-    execl(program.c_str(), program.c_str(), "a.ok", "a.out", nullptr);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -178,9 +182,11 @@ TEST(AnswerFileTest, AGradingLoopKeepsItsInput) {
     write_file(dir / (std::string(test) + ".ok"), "t2");
     ASSERT_EQ(symlink("/dev/stdin", (dir / (std::string(test) + ".out")).c_str()), 0);
   }
+  std::string checker;
+  for (const std::string& word : dakro_command()) checker += "'" + word + "' ";
   std::string loop = "cd '" + dir.path() +
-                     "' && printf 't1\\nt2\\nt3\\n' | while read t; do timeout 20 '" +
-                     dakro_program() + "' $t.ok $t.out > /dev/null; done; true";
+                     "' && printf 't1\\nt2\\nt3\\n' | while read t; do timeout 20 " + checker +
+                     "$t.ok $t.out > /dev/null; done; true";
   ASSERT_EQ(std::system(loop.c_str()), 0);
   EXPECT_EQ(escaped(read_file(dir / "punctaj.txt").value_or("")), escaped("\r\n0\r\n0\r\n0"));
 }

@@ -111,8 +111,8 @@ std::string why_disk_cannot_be_full() {
     case Backend::wine:
       break;
   }
-  return "a full disk of a run's own is a DOS disk image; here /dev/full and the file-size "
-         "limit stand for it";
+  // /dev/full and the file-size limit stand for a full disk here.
+  return "a full disk of its own is a DOS disk image";
 }
 
 std::string why_dos_attributes_cannot_be_set() {
@@ -120,8 +120,8 @@ std::string why_dos_attributes_cannot_be_set() {
     case Backend::freedos:
       return "";
     case Backend::dosbox:
-      return "DOSBox takes a file's attributes from the host's permissions: it has no hidden or "
-             "system files";
+      // It takes a file's attributes from the host's permissions.
+      return "DOSBox has no hidden or system files";
     case Backend::native:
     case Backend::wine:
       break;

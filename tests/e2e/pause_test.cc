@@ -378,7 +378,10 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  std::string program = dakro_program();
+  std::vector<std::string> command = dakro_command();
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   // As a shell with job control runs it: the session's leader waits while
   // the run is the foreground job in a process group of its own, which a
   // stop signal really stops.
@@ -394,9 +397,8 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
       (void)signal(SIGTTOU, SIG_DFL);
       (void)dup2(terminal, STDIN_FILENO);
       (void)dup2(terminal, STDOUT_FILENO);
-      char* argv[] = {program.data(), nullptr};
       char* env[] = {nullptr};
-      execve(argv[0], argv, env);
+      execve(argv[0], argv.data(), env);
       _exit(127);
     }
     (void)setpgid(run, run);
