@@ -148,7 +148,7 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
 
   if (!testing_windows_program() && !testing_dos_program()) {
     // Any write bit will do: the file is not read-only to everyone.
-    for (mode_t mode : {0464, 0446}) {
+    for (mode_t mode : {0464u, 0446u}) {
       SCOPED_TRACE(mode);
       ScopedTempDir shared;
       write_file(shared / "a.ok", "42");
