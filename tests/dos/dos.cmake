@@ -3,6 +3,9 @@
 # are reported as skipped, naming the packages that bring them.
 find_program(DAKRO_DOSBOX dosbox)
 find_program(DAKRO_TIMEOUT timeout)
+# Only the case of a FAT disk image needs mtools; without it that case alone
+# is skipped.
+find_program(DAKRO_MTOOLS mtools)
 find_file(DAKRO_STUBS_32 gnu/stubs-32.h PATHS /usr/include/x86_64-linux-gnu /usr/include
           NO_DEFAULT_PATH)
 set(dakro_dos_packages "dosbox g++-multilib")
@@ -32,6 +35,9 @@ target_compile_definitions(dakro_dos_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${DA
                                                        DAKRO_TESTING_DOS_PROGRAM
                                                        DAKRO_DOSBOX="${DAKRO_DOSBOX}"
                                                        DAKRO_TIMEOUT="${DAKRO_TIMEOUT}")
+if(DAKRO_MTOOLS)
+  target_compile_definitions(dakro_dos_e2e_tests PRIVATE DAKRO_MTOOLS="${DAKRO_MTOOLS}")
+endif()
 target_link_libraries(dakro_dos_e2e_tests PRIVATE dakro_test_support dakro_warnings
                       GTest::gtest_main util)
 add_dependencies(dakro_dos_e2e_tests dakro_dos)

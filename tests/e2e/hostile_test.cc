@@ -148,6 +148,111 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
 #endif
 }
 
+#if defined(DAKRO_OPEN_HOLDER) || defined(DAKRO_SILENT_PIPE)
+// Starts another program in `dir` with `args` and waits, at most a minute,
+// until it says `word` on its standard output; its process, or -1 with a
+// failure added when it did not say it.
+pid_t start_and_hear(const ScopedTempDir& dir, std::vector<std::string> args,
+                     const std::string& word) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int said[2];
+  if (pipe2(said, O_CLOEXEC) != 0) return -1;
+  pid_t other = fork();
+  if (other == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    (void)dup2(said[1], STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  (void)close(said[1]);
+  std::string heard;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (heard.find(word) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{said[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char block[64];
+    ssize_t count = read(said[0], block, sizeof block);
+    if (count <= 0) break;
+    heard.append(block, static_cast<std::size_t>(count));
+  }
+  (void)close(said[0]);
+  if (heard.find(word) != std::string::npos) return other;
+  ADD_FAILURE() << args[0] << " did not say " << word;
+  (void)kill(other, SIGKILL);
+  (void)waitpid(other, nullptr, 0);
+  return -1;
+}
+
+void stop(pid_t other) {
+  if (other <= 0) return;
+  (void)kill(other, SIGKILL);
+  (void)waitpid(other, nullptr, 0);
+}
+#endif
+
+TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
+#if defined(DAKRO_OPEN_HOLDER)
+  struct Case {
+    const char* name;
+    const char* seconds;
+    Outcome outcome;
+  } cases[] = {
+      // A run waits as long for the file as for its turn at a write, no longer.
+      {"for longer than a run waits", "60", {253, no_score_text, "\r\n10"}},
+      {"for a moment", "3", {0, equal_text, "\r\n10\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    write_file(dir / "punctaj.txt", "\r\n10");
+    // Another program opens the score file and lets nobody else write it.
+    pid_t holder = start_and_hear(dir, {DAKRO_OPEN_HOLDER, "punctaj.txt", c.seconds}, "opened");
+    if (holder > 0) {
+      EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+    }
+    stop(holder);
+  }
+#else
+  GTEST_SKIP() << "sharing modes that keep others from writing are the Windows program's";
+#endif
+}
+
+TEST(HostileTest, ANamedPipeThatNeverSendsEndsItsInput) {
+#if defined(DAKRO_SILENT_PIPE)
+  struct Case {
+    const char* name;
+    bool tested;
+    Outcome outcome;
+  } cases[] = {
+      // After ten seconds without a byte the pipe counts as unreadable.
+      {"as the tested file", true, {255, no_tested_text, "\r\n0"}},
+      {"as the expected answer", false, {252, no_expected_text, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    const std::string pipe_name =
+        "\\\\.\\pipe\\dakro-silent-" + std::to_string(getpid()) + (c.tested ? "-t" : "-e");
+    // The contestant's program keeps its end open far past the bound and
+    // writes nothing.
+    pid_t writer = start_and_hear(dir, {DAKRO_SILENT_PIPE, pipe_name, "60"}, "listening");
+    if (writer > 0) {
+      std::vector<std::string> args = {"a.ok", pipe_name};
+      if (!c.tested) args = {pipe_name, "a.ok"};
+      EXPECT_EQ(run_dakro(dir, {.args = args}), c.outcome);
+    }
+    stop(writer);
+  }
+#else
+  GTEST_SKIP() << "named pipes of the \\\\.\\pipe\\ kind are the Windows program's";
+#endif
+}
+
 // Starts `runs` runs at once in a fresh directory without a score file, so
 // that they also race to create it, and checks every record.
 void run_a_crowd(int runs) {

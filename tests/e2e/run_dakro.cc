@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -111,13 +112,14 @@ std::vector<char*> c_strings(std::vector<std::string>& words) {
   return list;
 }
 
-// DOSBox's machine: a 386 as fast as the host allows, no sound, no serial
-// ports, no memory beyond the conventional.
+// DOSBox's machine: a 386 as fast as the host allows, no sound, one serial
+// port that goes nowhere (so that COM1 and AUX are devices, as on a PC), no
+// memory beyond the conventional.
 const char* const dosbox_settings =
     "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\n"
     "cycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
     "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n[serial]\n"
-    "serial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+    "serial1=dummy\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
     "[dos]\nxms=false\nems=false\numb=false\n";
 
 // The batch file that runs the checker from C: (the case's directory) with
@@ -178,9 +180,11 @@ StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
   std::vector<std::string> argv{"timeout", "-k", "5", "60"};
   if (root)
     argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-  argv.insert(argv.end(), {DAKRO_DOSBOX, "-conf", outside + "/dosbox.cnf", "-c",
-                           "mount c \"" + dir.path() + "\"", "-c", "mount e \"" + outside + "\"",
-                           "-c", "c:", "-c", "call E:\\" + name + ".bat", "-c", "exit"});
+  std::string drive_c = run.disk_image.empty() ? "mount c \"" + dir.path() + "\""
+                                               : "imgmount c \"" + run.disk_image + "\" -t floppy";
+  argv.insert(argv.end(), {DAKRO_DOSBOX, "-conf", outside + "/dosbox.cnf", "-c", drive_c, "-c",
+                           "mount e \"" + outside + "\"", "-c", "c:", "-c",
+                           "call E:\\" + name + ".bat", "-c", "exit"});
   std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + outside,
                                "PATH=/usr/bin:/bin"};
   std::vector<char*> argv_list = c_strings(argv);
@@ -271,8 +275,19 @@ Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
     ADD_FAILURE() << "the checker could not be started";
     return outcome;
   }
+  // A run that hangs fails its own case rather than the whole suite.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   int status = 0;
-  while (waitpid(started.pid, &status, 0) == -1 && errno == EINTR) {
+  for (;;) {
+    pid_t ended = waitpid(started.pid, &status, WNOHANG);
+    if (ended == started.pid || (ended == -1 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      (void)kill(started.pid, SIGKILL);
+      while (waitpid(started.pid, &status, 0) == -1 && errno == EINTR) {
+      }
+      break;
+    }
+    usleep(1000);
   }
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   if (testing_dos_program()) {

@@ -97,6 +97,10 @@ struct Invocation {
   /// A descriptor from which the child reads one byte before it starts the
   /// checker, so that many runs can be let go at once; -1 for none.
   int start_gate = -1;
+  /// DOS only: a floppy image with a FAT file system that the run gets as
+  /// its drive C: in place of the directory, through DOSBox's own FAT code
+  /// rather than the host's files; empty for none.
+  std::string disk_image = {};
 };
 
 /// A run that was started and is not yet waited for.
@@ -112,7 +116,8 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
                        const std::string& console_path);
 
 /// Waits for a started run: its status, console bytes and the score file of
-/// `dir` as it is then.
+/// `dir` as it is then. A run that has not ended within 30 seconds is killed
+/// and counts as ended by SIGKILL (status 1009).
 Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started);
 
 /// The path of the checker under test: DAKRO_PROGRAM when it is set, else the

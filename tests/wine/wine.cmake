@@ -28,8 +28,6 @@ ExternalProject_Add(dakro_windows
 
 set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 set(dakro_wrapper ${CMAKE_BINARY_DIR}/wine/dakro)
-set(dakro_lock_holder ${CMAKE_BINARY_DIR}/wine/hold_lock.exe)
-set(dakro_lock_holder_wrapper ${CMAKE_BINARY_DIR}/wine/hold_lock)
 # A script that runs the Windows `program` of this build under Wine.
 function(add_wine_script program script)
   configure_file(wine/dakro.in ${script} @ONLY
@@ -37,15 +35,22 @@ function(add_wine_script program script)
                                   WORLD_READ WORLD_EXECUTE)
 endfunction()
 add_wine_script(${DAKRO_WINDOWS_PROGRAM} ${dakro_wrapper})
-add_wine_script(${dakro_lock_holder} ${dakro_lock_holder_wrapper})
 
-# A tiny Windows program that holds the lock on a score file by which runs
-# take turns, so that a test can show a run giving up its turn.
-add_custom_command(OUTPUT ${dakro_lock_holder}
-  COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_lock_holder}
-          ${CMAKE_CURRENT_SOURCE_DIR}/wine/hold_lock.cc
-  DEPENDS wine/hold_lock.cc)
-add_custom_target(dakro_wine_lock_holder DEPENDS ${dakro_lock_holder})
+# Tiny Windows programs that stand for other programs on a grader's machine:
+# one holds the lock on a score file by which runs take turns, one keeps a
+# score file open without letting others write it, one is a named pipe that
+# never sends a byte. Each is run through a script like the checker's.
+set(dakro_wine_helpers)
+foreach(dakro_helper hold_lock hold_open silent_pipe)
+  set(dakro_helper_program ${CMAKE_BINARY_DIR}/wine/${dakro_helper}.exe)
+  add_wine_script(${dakro_helper_program} ${CMAKE_BINARY_DIR}/wine/${dakro_helper})
+  add_custom_command(OUTPUT ${dakro_helper_program}
+    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_helper_program}
+            ${CMAKE_CURRENT_SOURCE_DIR}/wine/${dakro_helper}.cc
+    DEPENDS wine/${dakro_helper}.cc)
+  list(APPEND dakro_wine_helpers ${dakro_helper_program})
+endforeach()
+add_custom_target(dakro_wine_helpers DEPENDS ${dakro_wine_helpers})
 
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
@@ -58,10 +63,12 @@ set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 3
 add_executable(dakro_wine_e2e_tests ${dakro_e2e_sources})
 target_compile_definitions(dakro_wine_e2e_tests PRIVATE DAKRO_BUILT_PROGRAM="${dakro_wrapper}"
                                                         DAKRO_TESTING_WINDOWS_PROGRAM
-                                                        DAKRO_LOCK_HOLDER="${dakro_lock_holder_wrapper}")
+                                                        DAKRO_LOCK_HOLDER="${CMAKE_BINARY_DIR}/wine/hold_lock"
+                                                        DAKRO_OPEN_HOLDER="${CMAKE_BINARY_DIR}/wine/hold_open"
+                                                        DAKRO_SILENT_PIPE="${CMAKE_BINARY_DIR}/wine/silent_pipe")
 target_link_libraries(dakro_wine_e2e_tests PRIVATE dakro_test_support dakro_warnings
                       GTest::gtest_main util)
-add_dependencies(dakro_wine_e2e_tests dakro_windows dakro_wine_lock_holder)
+add_dependencies(dakro_wine_e2e_tests dakro_windows dakro_wine_helpers)
 gtest_discover_tests(dakro_wine_e2e_tests
   TEST_PREFIX wine.
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120 ${dakro_one_core})
