@@ -362,7 +362,8 @@ class SmallDisk {
 
 TEST(DakroTest, AScoreFileOnAFullDiskIsReportedAndKeptAsItWas) {
   if (testing_dos_program())
-    GTEST_SKIP() << "DOSBox reports a write to a host directory as done when the disk refused it";
+    GTEST_SKIP() << "DOSBox cannot show it: a write to a host directory that the full disk "
+                    "refused is reported as done, and its FAT image code cuts no file short";
   // The disk is counted in pages of memory, one at least for each file.
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   struct Case {

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -251,6 +253,49 @@ TEST(HostileTest, ANamedPipeThatNeverSendsEndsItsInput) {
 #else
   GTEST_SKIP() << "named pipes of the \\\\.\\pipe\\ kind are the Windows program's";
 #endif
+}
+
+TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
+  if (!testing_windows_program()) GTEST_SKIP() << "con.out names the console only on Windows";
+  // Wine makes a console of the terminal its program starts on; reading
+  // con.out would then wait for a key that nobody presses.
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  int controller = -1, terminal = -1;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  std::string program = dakro_program();
+  pid_t child = fork();
+  if (child == 0) {
+    (void)setsid();
+    (void)ioctl(terminal, TIOCSCTTY, 0);
+    for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      (void)dup2(terminal, standard);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    char a_ok[] = "a.ok", con_out[] = "con.out";
+    char* argv[] = {program.data(), a_ok, con_out, nullptr};
+    char* env[] = {nullptr};
+    execve(argv[0], argv, env);
+    _exit(127);
+  }
+  (void)close(terminal);
+  // What Wine draws on the terminal is read away, so that it never fills.
+  int status = 0;
+  bool ended = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(ended = waitpid(child, &status, WNOHANG) == child) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{controller, POLLIN, 0};
+    char block[256];
+    if (poll(&ready, 1, 10) > 0 && read(controller, block, sizeof block) < 0) usleep(10000);
+  }
+  if (!ended) {
+    (void)kill(child, SIGKILL);
+    (void)waitpid(child, nullptr, 0);
+  }
+  (void)close(controller);
+  ASSERT_TRUE(ended) << "the run waits for the console";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+  EXPECT_EQ(escaped(read_file(dir / "punctaj.txt").value_or("absent")), escaped("\r\n0"));
 }
 
 // Starts `runs` runs at once in a fresh directory without a score file, so
