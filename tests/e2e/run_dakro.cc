@@ -275,8 +275,10 @@ Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
     ADD_FAILURE() << "the checker could not be started";
     return outcome;
   }
-  // A run that hangs fails its own case rather than the whole suite.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // A run that hangs fails its own case rather than the whole suite. A
+  // DOSBox start has its own bound, which this one only backs up.
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(testing_dos_program() ? 90 : 30);
   int status = 0;
   for (;;) {
     pid_t ended = waitpid(started.pid, &status, WNOHANG);

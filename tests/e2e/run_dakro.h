@@ -116,8 +116,8 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
                        const std::string& console_path);
 
 /// Waits for a started run: its status, console bytes and the score file of
-/// `dir` as it is then. A run that has not ended within 30 seconds is killed
-/// and counts as ended by SIGKILL (status 1009).
+/// `dir` as it is then. A run that has not ended within 30 seconds (a DOSBox
+/// start: 90) is killed and counts as ended by SIGKILL (status 1009).
 Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started);
 
 /// The path of the checker under test: DAKRO_PROGRAM when it is set, else the
