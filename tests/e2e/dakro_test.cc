@@ -162,11 +162,15 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
   } cases[] = {
       // The extension does not matter: the name is the device's. Where the
       // machine has no such port the name opens nothing, with the same end.
+      // Reading the console would wait for a key (without a console under
+      // Wine, con.out does not open).
       {"the console", {"a.ok", "con.out"}, tested_refused},
+      // Reading a port would wait for its line.
       {"the first serial port", {"a.ok", "com1.out"}, tested_refused},
       {"the serial port by its other name", {"a.ok", "aux.out"}, tested_refused},
       {"the printer port", {"a.ok", "prn.out"}, tested_refused},
       {"the first printer port", {"a.ok", "lpt1.out"}, tested_refused},
+      // Nothing to grade against: no record.
       {"the console as the expected answer", {"con.ok", "a.out"}, expected_refused},
       {"a serial port as the expected answer", {"aux.ok", "a.out"}, expected_refused},
       // The null device never waits, so it may be read: it holds no token.
@@ -186,14 +190,18 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
 }
 
 TEST(DakroTest, AFileUnderAnotherNameIsNotItsOwnAnswer) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS gives a file of a FAT disk one name only";
+  // Only the grader's own command line can name one file twice there.
+  if (testing_dos_program())
+    GTEST_SKIP() << "DOS tells no file's identity, and no program can give a file a second name";
   struct Case {
     const char* name;
     std::vector<std::string> args;
     // A second name for the first of the pair, or none.
     std::pair<std::string, std::string> link;
   } cases[] = {
+      // The same name given twice.
       {"the expected answer twice", {"a.ok", "a.ok"}, {}},
+      // What a contestant's program can leave: the answer under its own name.
       {"a hard link to the expected answer", {"a.ok", "a.out"}, {"a.ok", "a.out"}},
       // The score file's last record reads as the answer.
       {"a hard link to the score file", {"ten.ok", "a.out"}, {"punctaj.txt", "a.out"}},
@@ -207,10 +215,7 @@ TEST(DakroTest, AFileUnderAnotherNameIsNotItsOwnAnswer) {
     if (!c.link.first.empty()) {
       ASSERT_EQ(link((dir / c.link.first).c_str(), (dir / c.link.second).c_str()), 0);
     }
-    Outcome outcome = run_dakro(dir, {.args = c.args});
-    EXPECT_EQ(outcome.status, 255);
-    EXPECT_EQ(outcome.console, no_tested_text);
-    EXPECT_EQ(escaped(outcome.score.value_or("")), escaped("\r\n10\r\n0"));
+    EXPECT_EQ(run_dakro(dir, {.args = c.args}), (Outcome{255, no_tested_text, "\r\n10\r\n0"}));
   }
 }
 
@@ -374,7 +379,9 @@ TEST(DakroTest, AScoreFileOnAFullDiskIsReportedAndKeptAsItWas) {
   } cases[] = {
       // Three bytes of "\r\n10" fit, and would read as a score of 1.
       {"a record that only partly fits", page - 3, "a.out", equal_text},
+      // Not one byte fits, so there is nothing to take back.
       {"no room at all", page, "a.out", equal_text},
+      // Two bytes of "\r\n0" fit.
       {"the record of a missing tested file", page - 2, "none", no_tested_text},
   };
   for (const Case& c : cases) {

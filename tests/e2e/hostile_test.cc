@@ -203,6 +203,7 @@ TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile)
   } cases[] = {
       // A run waits as long for the file as for its turn at a write, no longer.
       {"for longer than a run waits", "60", {253, no_score_text, "\r\n10"}},
+      // Closed within the wait: the record is written once it opens.
       {"for a moment", "3", {0, equal_text, "\r\n10\r\n10"}},
   };
   for (const Case& c : cases) {
@@ -232,6 +233,7 @@ TEST(HostileTest, ANamedPipeThatNeverSendsEndsItsInput) {
   } cases[] = {
       // After ten seconds without a byte the pipe counts as unreadable.
       {"as the tested file", true, {255, no_tested_text, "\r\n0"}},
+      // Nothing to grade against; the score file was opened already.
       {"as the expected answer", false, {252, no_expected_text, ""}},
   };
   for (const Case& c : cases) {
