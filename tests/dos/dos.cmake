@@ -3,6 +3,9 @@
 # DAKRO_FREEDOS_TESTS, under FreeDOS. Without the tools the tests are
 # reported as skipped, naming the packages that bring them.
 find_program(DAKRO_TIMEOUT timeout)
+# Only the case of a FAT disk image needs mtools; without it that case alone
+# is skipped.
+find_program(DAKRO_MTOOLS mtools)
 find_file(DAKRO_STUBS_32 gnu/stubs-32.h PATHS /usr/include/x86_64-linux-gnu /usr/include
           NO_DEFAULT_PATH)
 
@@ -51,6 +54,7 @@ endif()
 add_e2e_suite(dos.
   ENVIRONMENT DAKRO_BACKEND=dosbox DAKRO_PROGRAM=${DAKRO_DOS_PROGRAM}
               DAKRO_EMULATOR=${DAKRO_DOSBOX} DAKRO_TIMEOUT=${DAKRO_TIMEOUT}
+              DAKRO_MTOOLS=${DAKRO_MTOOLS}
   PROPERTIES TIMEOUT 300)
 
 add_test(NAME dos.package.zip

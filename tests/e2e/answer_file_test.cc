@@ -22,51 +22,40 @@ using namespace dakro_test;
 
 const Outcome unusable{255, no_tested_text, "\r\n0"};
 
+// Gives the file `target` of `dir` the second name a.out, a hard or a symbolic link.
+void second_name(const ScopedTempDir& dir, const std::string& target, bool hard) {
+  ASSERT_EQ(hard ? link((dir / target).c_str(), (dir / "a.out").c_str())
+                 : symlink(target.c_str(), (dir / "a.out").c_str()),
+            0);
+}
+
 TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
+  // DOS tells no file's identity, and no program can give a file of a DOS
+  // disk a second name: only the grader's own command line could.
+  if (testing_dos_program()) GTEST_SKIP() << "DOS tells no file's identity";
   struct Case {
     const char* name;
-    // Makes the tested file `a.out` in `dir`, beside a.ok holding 42 and a
-    // score file whose last record is 42 as well.
-    void (*make)(const ScopedTempDir& dir);
-    bool needs_links;
-    bool needs_proc;
+    // What a.out is a second name of, or empty for the expected answer named
+    // twice; how it is linked.
+    std::string target;
+    bool hard;
+    bool native_only;
   } cases[] = {
-      {"the expected answer named twice", nullptr, false, false},
-      {"a hard link to the expected answer",
-       [](const ScopedTempDir& dir) {
-         ASSERT_EQ(link((dir / "a.ok").c_str(), (dir / "a.out").c_str()), 0);
-       },
-       true, false},
-      {"a symbolic link to the expected answer",
-       [](const ScopedTempDir& dir) { ASSERT_EQ(symlink("a.ok", (dir / "a.out").c_str()), 0); },
-       true, false},
-      {"a link to the score file",
-       [](const ScopedTempDir& dir) {
-         ASSERT_EQ(symlink("punctaj.txt", (dir / "a.out").c_str()), 0);
-       },
-       true, false},
+      {"the expected answer named twice", "", false, false},
+      // What a contestant's program can leave: the answer under its own name.
+      {"a hard link to the expected answer", "a.ok", true, false},
+      {"a symbolic link to the expected answer", "a.ok", false, true},
+      // The score file's last record reads as the answer.
+      {"a hard link to the score file", "punctaj.txt", true, false},
+      {"a symbolic link to the score file", "punctaj.txt", false, true},
       // The checker's own descriptor of the expected answer, which the
       // contestant's program could not read itself.
-      {"a link to the checker's descriptor of the expected answer",
-       [](const ScopedTempDir& dir) {
-         ASSERT_EQ(symlink("/proc/self/fd/3", (dir / "a.out").c_str()), 0);
-       },
-       true, true},
-      {"a link to the same through /dev/fd",
-       [](const ScopedTempDir& dir) {
-         ASSERT_EQ(symlink("/dev/fd/3", (dir / "a.out").c_str()), 0);
-       },
-       true, true},
+      {"a link to the checker's descriptor of the expected answer", "/proc/self/fd/3", false, true},
+      {"a link to the same through /dev/fd", "/dev/fd/3", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (testing_dos_program()) {
-      // A DOS disk has no links, and DOS tells no file's identity: the names
-      // are the grader's own.
-      std::cout << "not run on this system: " << c.name << ": DOS tells no file's identity\n";
-      continue;
-    }
-    if ((c.needs_proc || c.needs_links) && testing_windows_program()) {
+    if (c.native_only && testing_windows_program()) {
       std::cout << "not run on this system: " << c.name << ": needs links of the native system\n";
       continue;
     }
@@ -74,8 +63,8 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
     write_file(dir / "a.ok", "42");
     write_file(dir / "punctaj.txt", "\r\n42");
     std::string tested = "a.ok";
-    if (c.make != nullptr) {
-      ASSERT_NO_FATAL_FAILURE(c.make(dir));
+    if (!c.target.empty()) {
+      ASSERT_NO_FATAL_FAILURE(second_name(dir, c.target, c.hard));
       tested = "a.out";
     }
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),

@@ -21,7 +21,7 @@ Settings chosen_settings() {
   Settings chosen{.program = variable("DAKRO_PROGRAM"),
                   .emulator = variable("DAKRO_EMULATOR"),
                   .timeout = variable("DAKRO_TIMEOUT"),
-                  .lock_holder = variable("DAKRO_LOCK_HOLDER"),
+                  .windows_helpers = variable("DAKRO_WINDOWS_HELPERS"),
                   .boot_image = variable("DAKRO_BOOT_IMAGE"),
                   .mtools = variable("DAKRO_MTOOLS"),
                   .mkfs_fat = variable("DAKRO_MKFS_FAT")};
@@ -71,10 +71,10 @@ std::vector<std::string> dakro_command() {
   return command;
 }
 
-std::vector<std::string> lock_holder_command() {
-  if (settings().lock_holder.empty()) return {};
+std::vector<std::string> windows_helper_command(const std::string& name) {
+  if (settings().windows_helpers.empty()) return {};
   std::vector<std::string> command = dakro_command();
-  command.back() = settings().lock_holder;
+  command.back() = settings().windows_helpers + "/" + name + ".exe";
   return command;
 }
 

@@ -1,7 +1,9 @@
 // The checker run from outside: console bytes, score file bytes and exit
 // status for every way a run can end.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "e2e/backend.h"
 #include "e2e/run_dakro.h"
 
 namespace {
@@ -168,6 +171,98 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
   EXPECT_EQ(outcome.console, no_score_text);
 }
 
+TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
+  if (!testing_windows_program() && !testing_dos_program())
+    GTEST_SKIP() << "names such as con.out are ordinary files here";
+  const Outcome tested_refused{255, no_tested_text, "\r\n0"};
+  const Outcome expected_refused{252, no_expected_text, std::nullopt};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Outcome outcome;
+  } cases[] = {
+      // The extension does not matter: the name is the device's. Where the
+      // machine has no such port the name opens nothing, with the same end.
+      // Reading the console would wait for a key (without a console under
+      // Wine, con.out does not open).
+      {"the console", {"a.ok", "con.out"}, tested_refused},
+      // Reading a port would wait for its line.
+      {"the first serial port", {"a.ok", "com1.out"}, tested_refused},
+      {"the serial port by its other name", {"a.ok", "aux.out"}, tested_refused},
+      {"the printer port", {"a.ok", "prn.out"}, tested_refused},
+      {"the first printer port", {"a.ok", "lpt1.out"}, tested_refused},
+      // Nothing to grade against: no record.
+      {"the console as the expected answer", {"con.ok", "a.out"}, expected_refused},
+      {"a serial port as the expected answer", {"aux.ok", "a.out"}, expected_refused},
+      // The null device never waits, so it may be read: it holds no token.
+      {"the null device", {"a.ok", "nul.out"}, {0, different_text, "\r\n0"}},
+      {"the null device against an empty answer",
+       {"nul.ok", "empty.out"},
+       {0, equal_text, "\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Files of the host with the devices' names, which the system under
+    // test must not open in their place.
+    std::map<std::string, std::string> files{{"a.ok", "42"}, {"a.out", "42"}, {"empty.out", ""}};
+    for (const std::string& name : c.args) files.emplace(name, "42");
+    EXPECT_EQ(run_dakro(c.args, files), c.outcome);
+  }
+}
+
+// Runs one command of mtools on a FAT image, with the plain 8.3 names of DOS.
+bool mtools(std::vector<std::string> args) {
+  args.insert(args.begin(), {settings().mtools, "-c"});
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    (void)setenv("MTOOLS_NO_VFAT", "1", 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(DakroTest, AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk) {
+  // FreeDOS's runs are on FAT images anyway, with attributes of their own.
+  if (settings().backend != Backend::dosbox)
+    GTEST_SKIP() << "DOSBox's own FAT code is the one to check";
+  if (settings().mtools.empty())
+    GTEST_SKIP() << "a FAT disk image needs mtools (Debian package mtools)";
+  struct Case {
+    const char* name;
+    bool read_only;
+    Outcome outcome;
+  } cases[] = {
+      // DOSBox's FAT code opens such a file for writing all the same.
+      {"the read-only attribute", true, {253, no_score_text, "\r\n10"}},
+      {"no attribute", false, {0, equal_text, "\r\n10\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    const std::string image = dir / "disk.img";
+    ASSERT_TRUE(mtools({"mformat", "-i", image, "-f", "1440", "-C", "::"}));
+    for (const auto& [name, bytes] :
+         {std::pair{"A.OK", "42"}, {"A.OUT", "42"}, {"PUNCTAJ.TXT", "\r\n10"}}) {
+      write_file(dir / name, bytes);
+      ASSERT_TRUE(mtools({"mcopy", "-i", image, dir / name, std::string("::/") + name}));
+      (void)std::filesystem::remove(dir / name);
+    }
+    if (c.read_only) {
+      ASSERT_TRUE(mtools({"mattrib", "-i", image, "+r", "::/PUNCTAJ.TXT"}));
+    }
+    Outcome outcome = run_dakro(dir, {.args = {"A.OK", "A.OUT"}, .disk_image = image});
+    outcome.score.reset();
+    if (mtools({"mcopy", "-i", image, "::/PUNCTAJ.TXT", dir / "punctaj.txt"}))
+      outcome.score = read_file(dir / "punctaj.txt");
+    EXPECT_EQ(outcome, c.outcome);
+  }
+}
+
 TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no symbolic links";
   // The link neither opens nor lets a file be created under its name; the run
@@ -308,6 +403,61 @@ TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
     const std::string old_score(c.score_size, '.');
     write_file(dir / "punctaj.txt", old_score);
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .file_size_limit = file_size_limit}),
+              (Outcome{253, c.console + no_score_text, old_score}));
+  }
+}
+
+// A file system of `bytes` in memory, mounted on a directory for as long as
+// the object lives, so that a test can fill a disk; mounting needs root.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, long bytes) : path_(path) {
+    std::string options = "size=" + std::to_string(bytes);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) (void)umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(DakroTest, AScoreFileOnAFullDiskIsReportedAndKeptAsItWas) {
+  if (testing_dos_program())
+    GTEST_SKIP() << "DOSBox cannot show it: a write to a host directory that the full disk "
+                    "refused is reported as done, and its FAT image code cuts no file short";
+  // The disk is counted in pages of memory, one at least for each file.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  struct Case {
+    const char* name;
+    std::size_t score_size;
+    std::string tested;
+    std::string console;
+  } cases[] = {
+      // Three bytes of "\r\n10" fit, and would read as a score of 1.
+      {"a record that only partly fits", page - 3, "a.out", equal_text},
+      // Not one byte fits, so there is nothing to take back.
+      {"no room at all", page, "a.out", equal_text},
+      // Two bytes of "\r\n0" fit.
+      {"the record of a missing tested file", page - 2, "none", no_tested_text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    // Room for the two answer files and the score file's one page.
+    SmallDisk disk(dir.path(), static_cast<long>(3 * page));
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    const std::string old_score(c.score_size, '.');
+    write_file(dir / "punctaj.txt", old_score);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}}),
               (Outcome{253, c.console + no_score_text, old_score}));
   }
 }

@@ -11,13 +11,14 @@ namespace dakro_test {
 
 namespace {
 
-// DOSBox's machine: a 386 as fast as the host allows, no sound, no serial
-// ports, no memory beyond the conventional.
+// DOSBox's machine: a 386 as fast as the host allows, no sound, one serial
+// port that goes nowhere (so that COM1 and AUX are devices, as on a PC), no
+// memory beyond the conventional.
 const char* const dosbox_settings =
     "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\n"
     "cycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
     "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n[serial]\n"
-    "serial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+    "serial1=dummy\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
     "[dos]\nxms=false\nems=false\numb=false\n";
 
 }  // namespace
@@ -55,9 +56,11 @@ StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
   std::vector<std::string> argv{settings().timeout, "-k", "5", "60"};
   if (root)
     argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-  argv.insert(argv.end(), {settings().emulator, "-conf", outside + "/dosbox.cnf", "-c",
-                           "mount c \"" + dir.path() + "\"", "-c", "mount e \"" + outside + "\"",
-                           "-c", "c:", "-c", "call E:\\" + name + ".bat", "-c", "exit"});
+  std::string drive_c = run.disk_image.empty() ? "mount c \"" + dir.path() + "\""
+                                               : "imgmount c \"" + run.disk_image + "\" -t floppy";
+  argv.insert(argv.end(), {settings().emulator, "-conf", outside + "/dosbox.cnf", "-c", drive_c,
+                           "-c", "mount e \"" + outside + "\"", "-c", "c:", "-c",
+                           "call E:\\" + name + ".bat", "-c", "exit"});
   std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + outside,
                                "PATH=/usr/bin:/bin"};
   std::vector<char*> argv_list = c_strings(argv);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -108,7 +110,7 @@ TEST(HostileTest, DevicesThatNeverEnd) {
 }
 
 TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
-  std::vector<std::string> holder_command = lock_holder_command();
+  std::vector<std::string> holder_command = windows_helper_command("hold_lock");
   if (holder_command.empty())
     GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
   holder_command.insert(holder_command.end(), {"punctaj.txt", "60"});
@@ -150,6 +152,160 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
   (void)kill(holder, SIGKILL);
   (void)waitpid(holder, nullptr, 0);
   EXPECT_EQ(outcome, (Outcome{253, equal_text + no_score_text, "\r\n10"}));
+}
+
+// Starts another program in `dir` with `args` and waits, at most a minute,
+// until it says `word` on its standard output; its process, or -1 with a
+// failure added when it did not say it.
+pid_t start_and_hear(const ScopedTempDir& dir, std::vector<std::string> args,
+                     const std::string& word) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int said[2];
+  if (pipe2(said, O_CLOEXEC) != 0) return -1;
+  pid_t other = fork();
+  if (other == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    (void)dup2(said[1], STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  (void)close(said[1]);
+  std::string heard;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (heard.find(word) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{said[0], POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    char block[64];
+    ssize_t count = read(said[0], block, sizeof block);
+    if (count <= 0) break;
+    heard.append(block, static_cast<std::size_t>(count));
+  }
+  (void)close(said[0]);
+  if (heard.find(word) != std::string::npos) return other;
+  ADD_FAILURE() << args[0] << " did not say " << word;
+  (void)kill(other, SIGKILL);
+  (void)waitpid(other, nullptr, 0);
+  return -1;
+}
+
+void stop(pid_t other) {
+  if (other <= 0) return;
+  (void)kill(other, SIGKILL);
+  (void)waitpid(other, nullptr, 0);
+}
+
+// The command of a Windows helper program followed by `args`.
+std::vector<std::string> with_args(std::vector<std::string> command,
+                                   const std::vector<std::string>& args) {
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
+  std::vector<std::string> holder_command = windows_helper_command("hold_open");
+  if (holder_command.empty())
+    GTEST_SKIP() << "sharing modes that keep others from writing are the Windows program's";
+  struct Case {
+    const char* name;
+    const char* seconds;
+    Outcome outcome;
+  } cases[] = {
+      // A run waits as long for the file as for its turn at a write, no longer.
+      {"for longer than a run waits", "60", {253, no_score_text, "\r\n10"}},
+      // Closed within the wait: the record is written once it opens.
+      {"for a moment", "3", {0, equal_text, "\r\n10\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    write_file(dir / "punctaj.txt", "\r\n10");
+    // Another program opens the score file and lets nobody else write it.
+    pid_t holder =
+        start_and_hear(dir, with_args(holder_command, {"punctaj.txt", c.seconds}), "opened");
+    if (holder > 0) {
+      EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+    }
+    stop(holder);
+  }
+}
+
+TEST(HostileTest, ANamedPipeThatNeverSendsEndsItsInput) {
+  std::vector<std::string> pipe_command = windows_helper_command("silent_pipe");
+  if (pipe_command.empty())
+    GTEST_SKIP() << "named pipes of the \\\\.\\pipe\\ kind are the Windows program's";
+  struct Case {
+    const char* name;
+    bool tested;
+    Outcome outcome;
+  } cases[] = {
+      // After ten seconds without a byte the pipe counts as unreadable.
+      {"as the tested file", true, {255, no_tested_text, "\r\n0"}},
+      // Nothing to grade against; the score file was opened already.
+      {"as the expected answer", false, {252, no_expected_text, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    const std::string pipe_name =
+        "\\\\.\\pipe\\dakro-silent-" + std::to_string(getpid()) + (c.tested ? "-t" : "-e");
+    // The contestant's program keeps its end open far past the bound and
+    // writes nothing.
+    pid_t writer = start_and_hear(dir, with_args(pipe_command, {pipe_name, "60"}), "listening");
+    if (writer > 0) {
+      std::vector<std::string> args = {"a.ok", pipe_name};
+      if (!c.tested) args = {pipe_name, "a.ok"};
+      EXPECT_EQ(run_dakro(dir, {.args = args}), c.outcome);
+    }
+    stop(writer);
+  }
+}
+
+TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
+  if (!testing_windows_program()) GTEST_SKIP() << "con.out names the console only on Windows";
+  // Wine makes a console of the terminal its program starts on; reading
+  // con.out would then wait for a key that nobody presses.
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  int controller = -1, terminal = -1;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  std::string program = dakro_program();
+  pid_t child = fork();
+  if (child == 0) {
+    (void)setsid();
+    (void)ioctl(terminal, TIOCSCTTY, 0);
+    for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      (void)dup2(terminal, standard);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    char a_ok[] = "a.ok", con_out[] = "con.out";
+    char* argv[] = {program.data(), a_ok, con_out, nullptr};
+    char* env[] = {nullptr};
+    execve(argv[0], argv, env);
+    _exit(127);
+  }
+  (void)close(terminal);
+  // What Wine draws on the terminal is read away, so that it never fills.
+  int status = 0;
+  bool ended = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(ended = waitpid(child, &status, WNOHANG) == child) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{controller, POLLIN, 0};
+    char block[256];
+    if (poll(&ready, 1, 10) > 0 && read(controller, block, sizeof block) < 0) usleep(10000);
+  }
+  if (!ended) {
+    (void)kill(child, SIGKILL);
+    (void)waitpid(child, nullptr, 0);
+  }
+  (void)close(controller);
+  ASSERT_TRUE(ended) << "the run waits for the console";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+  EXPECT_EQ(escaped(read_file(dir / "punctaj.txt").value_or("absent")), escaped("\r\n0"));
 }
 
 // Starts `runs` runs at once in a fresh directory without a score file, so

@@ -179,6 +179,15 @@ TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
             (Outcome{251, usage_text, std::nullopt}));
 }
 
+TEST(PauseTest, ADosInterpreterThatIsNoProgramIsNotRun) {
+  if (!testing_dos_program()) GTEST_SKIP() << "only DOS loads any file it is given as a program";
+  // EXEC would load the batch file as a program image, which never returns.
+  ScopedTempDir dir;
+  write_file(dir / "pause.bat", "@echo interpreter\r\n");
+  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"x"}, .env = {"COMSPEC=C:\\PAUSE.BAT"}}),
+            (Outcome{251, usage_text, std::nullopt}));
+}
+
 // Asks `done` every tenth of a second until it says yes or five seconds have
 // passed. Returns its last answer.
 bool within_five_seconds(const std::function<bool()>& done) {

@@ -134,6 +134,10 @@ struct Invocation {
   /// (read-only), h (hidden) and s (system). A file that grants no write
   /// access has the read-only attribute anyway.
   std::map<std::string, std::string> dos_attributes = {};
+  /// DOSBox only: a floppy image with a FAT file system that the run gets as
+  /// its drive C: in place of the directory, through DOSBox's own FAT code
+  /// rather than the host's files; empty for none.
+  std::string disk_image = {};
 };
 
 /// A run that was started and is not yet waited for.
@@ -159,10 +163,10 @@ Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started);
 /// after an emulator command for a program of another system).
 std::vector<std::string> dakro_command();
 
-/// The words that start the program that holds the lock by which the Windows
-/// program's runs take turns at the score file (tests/wine/hold_lock.cc),
-/// given a file and a number of seconds; nothing where there is no such lock.
-std::vector<std::string> lock_holder_command();
+/// The words that start one of the small Windows programs that stand for
+/// other programs on a grader's machine (tests/wine/NAME.cc: hold_lock,
+/// hold_open, silent_pipe); nothing where the suite has none.
+std::vector<std::string> windows_helper_command(const std::string& name);
 
 /// The checker started from `dir` with standard input on the null device.
 Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run);

@@ -28,19 +28,25 @@ ExternalProject_Add(dakro_windows
 
 set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 set(dakro_wine_runner ${CMAKE_BINARY_DIR}/wine/wine)
-set(dakro_lock_holder ${CMAKE_BINARY_DIR}/wine/hold_lock.exe)
 # The emulator command of the Windows programs: Wine in the prefix above.
 configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE)
 
-# A tiny Windows program that holds the lock on a score file by which runs
-# take turns, so that a test can show a run giving up its turn.
-add_custom_command(OUTPUT ${dakro_lock_holder}
-  COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_lock_holder}
-          ${CMAKE_CURRENT_SOURCE_DIR}/wine/hold_lock.cc
-  DEPENDS wine/hold_lock.cc)
-add_custom_target(dakro_wine_lock_holder DEPENDS ${dakro_lock_holder})
+# Tiny Windows programs that stand for other programs on a grader's machine:
+# one holds the lock on a score file by which runs take turns, one keeps a
+# score file open without letting others write it, one is a named pipe that
+# never sends a byte. Each is run through Wine as the checker is.
+set(dakro_wine_helpers)
+foreach(dakro_helper hold_lock hold_open silent_pipe)
+  set(dakro_helper_program ${CMAKE_BINARY_DIR}/wine/${dakro_helper}.exe)
+  add_custom_command(OUTPUT ${dakro_helper_program}
+    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_helper_program}
+            ${CMAKE_CURRENT_SOURCE_DIR}/wine/${dakro_helper}.cc
+    DEPENDS wine/${dakro_helper}.cc)
+  list(APPEND dakro_wine_helpers ${dakro_helper_program})
+endforeach()
+add_custom_target(dakro_wine_helpers DEPENDS ${dakro_wine_helpers})
 
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
@@ -50,10 +56,10 @@ add_test(NAME wine.prefix
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
 # The end-to-end suite against the Windows program.
-add_dependencies(dakro_e2e_tests dakro_windows dakro_wine_lock_holder)
+add_dependencies(dakro_e2e_tests dakro_windows dakro_wine_helpers)
 add_e2e_suite(wine.
   ENVIRONMENT DAKRO_BACKEND=wine DAKRO_PROGRAM=${DAKRO_WINDOWS_PROGRAM}
-              DAKRO_EMULATOR=${dakro_wine_runner} DAKRO_LOCK_HOLDER=${dakro_lock_holder}
+              DAKRO_EMULATOR=${dakro_wine_runner} DAKRO_WINDOWS_HELPERS=${CMAKE_BINARY_DIR}/wine
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
 
 add_test(NAME wine.package.zip

@@ -60,9 +60,15 @@ Result open_for_reading(const char* name, Handle& handle) {
   return opened(r, handle);
 }
 
-// DOS refuses to open a file with the read-only attribute, or a directory,
-// for writing.
+// DOS refuses to open a directory for writing, and a file with the
+// read-only attribute on its own disks; a DOS on another file system (the
+// FAT image driver of an emulator, a network drive) may open such a file all
+// the same, so the attribute is asked first. A handle does not tell it
+// later: only the name does.
 Result open_for_appending(const char* name, Handle& handle) {
+  constexpr std::uint16_t read_only = 0x01;
+  Registers attributes{.ax = 0x4300, .dx = offset_of(name)};
+  if (dos(attributes) && (attributes.cx & read_only) != 0) return Result::failed;
   Registers r{.ax = 0x3D01, .dx = offset_of(name)};
   return opened(r, handle);
 }
@@ -167,8 +173,8 @@ Result file_status(Handle handle, FileStatus& status) {
   // DOS opens no directory as a file, and no name of a FAT disk stands for
   // another file, so the identity is left unknown. The size is left unknown
   // too: telling it would cost two moves of the file position, and a read
-  // finds the end. DOS checked the read-only attribute when it opened the
-  // file for writing.
+  // finds the end. A file with the read-only attribute was refused when it
+  // was opened for writing.
   std::uint16_t information;
   if (!device_information(handle_of(handle), information)) return Result::failed;
   status = {};
@@ -267,9 +273,26 @@ std::uint16_t program_segment() {
   return segment;
 }
 
+// True when `name` ends in .COM or .EXE, in any case: EXEC loads whatever
+// file it is given as a program image, and a batch or text file run so
+// never comes back.
+bool names_a_program(const char* name) {
+  std::size_t length = 0;
+  while (name[length] != '\0') ++length;
+  if (length < 4 || name[length - 4] != '.') return false;
+  // Clearing bit 5 makes a letter upper case, and no other byte C, E, M, O or X.
+  auto is = [&](const char* extension) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if ((name[length - 3 + i] & ~0x20) != extension[i]) return false;
+    return true;
+  };
+  return is("COM") || is("EXE");
+}
+
 }  // namespace
 
 void run_and_wait(const char* program, const char* const* args) {
+  if (!names_a_program(program)) return;
   // The child's command tail: a length byte, the arguments each after a
   // blank, and a CR that the length does not count.
   char tail[128];

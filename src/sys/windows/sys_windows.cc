@@ -90,12 +90,26 @@ Result opened(HANDLE file, Handle& handle) {
 constexpr DWORD append_access =
     FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
-// How long a write waits for its turn. A crowd of runs each hold the turn for
-// the moment of one small write; a lock held longer is another program's, and
-// waiting for it must not hang the run.
+// How long a write waits for its turn, and the opening of the score file for
+// another program to let it be written. A crowd of runs each hold the turn
+// for the moment of one small write; a lock held longer is another
+// program's, and waiting for it must not hang the run.
 constexpr ULONGLONG turn_wait_ms = 5000;
 
 bool is_pipe(HANDLE file) { return GetFileType(file) == FILE_TYPE_PIPE; }
+
+// Opens the score file, waiting as a write waits for its turn while another
+// program (a spreadsheet showing the scores) holds it open without letting
+// others write: it may close it in a moment, and the record would be lost.
+Result open_score_file(const char* name, Handle& handle) {
+  ULONGLONG give_up = GetTickCount64() + turn_wait_ms;
+  for (;;) {
+    HANDLE file = open_file(name, append_access, OPEN_EXISTING);
+    if (usable(file) || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= give_up)
+      return opened(file, handle);
+    Sleep(10);
+  }
+}
 
 }  // namespace
 
@@ -105,7 +119,7 @@ Result open_for_reading(const char* name, Handle& handle) {
 }
 
 Result open_for_appending(const char* name, Handle& handle) {
-  return opened(open_file(name, append_access, OPEN_EXISTING), handle);
+  return open_score_file(name, handle);
 }
 
 Result create_for_appending(const char* name, Handle& handle) {
@@ -211,7 +225,9 @@ Result file_status(Handle handle, FileStatus& status) {
       return Result::done;
     case FILE_TYPE_CHAR: {
       // The console and the serial ports answer their own questions; the
-      // null device answers neither.
+      // null device answers neither. Opening a port never waits for a line
+      // (Wine opens the device without blocking), so asking here is soon
+      // enough.
       DWORD mode;
       DCB line{};
       line.DCBlength = sizeof line;
@@ -242,6 +258,8 @@ Result file_status(Handle handle, FileStatus& status) {
 bool is_character_device(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
 
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
+  // After a write through an append-only handle, its pointer stands where
+  // that write ended.
   LARGE_INTEGER at{}, length{};
   if (GetFileType(handle_of(handle)) != FILE_TYPE_DISK ||
       !SetFilePointerEx(handle_of(handle), {}, &at, FILE_CURRENT) ||
@@ -252,9 +270,19 @@ bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& si
   return true;
 }
 
-Result truncate(Handle, std::uint64_t) {
-  // An append-only handle cannot cut its file short.
-  return Result::failed;
+Result truncate(Handle handle, std::uint64_t size) {
+  // An append-only handle cannot cut its file short: a second handle of the
+  // same file, with write access, does it. Only a record that failed halfway
+  // needs one, so no ordinary run pays for it.
+  HANDLE cutter = ReOpenFile(handle_of(handle), FILE_WRITE_DATA, share_all, 0);
+  if (!usable(cutter)) return failure();
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  Result result = SetFilePointerEx(cutter, end, nullptr, FILE_BEGIN) && SetEndOfFile(cutter)
+                      ? Result::done
+                      : failure();
+  (void)CloseHandle(cutter);
+  return result;
 }
 
 void close(Handle handle) { (void)CloseHandle(handle_of(handle)); }
