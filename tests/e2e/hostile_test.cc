@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 
+#include "e2e/backend.h"
 #include "e2e/run_dakro.h"
 
 namespace {
@@ -273,7 +274,9 @@ TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
   write_file(dir / "a.ok", "42");
   int controller = -1, terminal = -1;
   ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
-  std::string program = dakro_program();
+  std::vector<std::string> command = dakro_command();
+  command.insert(command.end(), {"a.ok", "con.out"});
+  std::vector<char*> argv = c_strings(command);
   pid_t child = fork();
   if (child == 0) {
     (void)setsid();
@@ -281,10 +284,8 @@ TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
     for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
       (void)dup2(terminal, standard);
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    char a_ok[] = "a.ok", con_out[] = "con.out";
-    char* argv[] = {program.data(), a_ok, con_out, nullptr};
     char* env[] = {nullptr};
-    execve(argv[0], argv, env);
+    execve(argv[0], argv.data(), env);
     _exit(127);
   }
   (void)close(terminal);
