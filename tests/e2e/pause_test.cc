@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "e2e/backend.h"
 #include "e2e/run_dakro.h"
 
 namespace {
@@ -341,8 +342,11 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   // Every signal that ends a process unless it is caught: a grader's alarm
   // set before the run survives into it, and so do its timers.
-  for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
-                            SIGVTALRM, SIGPROF, SIGRTMIN + 1}) {
+  std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
+                              SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+  // An emulator of another processor keeps the real-time signals for itself.
+  if (settings().emulator.empty()) signals.push_back(SIGRTMIN + 1);
+  for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;
     ASSERT_TRUE(run.waiting());
