@@ -10,7 +10,8 @@ namespace textio {
 
 struct Stream {
   // Nothing but zeros here, so the table of streams costs no bytes of the
-  // program file; reset gives each stream its handle.
+  // program file; reset gives each stream its handle. The buffer comes last:
+  // a run that moves a few bytes touches only the start of each slot it uses.
   sys::Handle handle = 0;
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
@@ -20,7 +21,6 @@ struct Stream {
   /// Input from an ordinary file whose size was known at its opening: the
   /// bytes of it not yet read; 0 when the size was not known.
   std::uint64_t unread = 0;
-  unsigned char buffer[buffer_size] = {};
   bool in_use = false;
   bool buffered = false;
   /// Output that goes nowhere: standard output with no handle behind it.
@@ -30,6 +30,7 @@ struct Stream {
   bool at_end = false;
   /// Output: a write-out failed.
   bool failed = false;
+  unsigned char buffer[buffer_size] = {};
 };
 
 namespace {
@@ -42,10 +43,18 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 // Slot 0 is standard output; the file streams take the first free slot after it.
 constexpr std::size_t slot_count = 20;
 Stream slots[slot_count];
+// The slots below this one have been taken at some time since the start; the
+// exit step looks no further, so it reads no page of the table that no run
+// has touched. In the initialised data, beside the start of the table, rather
+// than alone somewhere in the zeroed data.
+std::size_t slots_taken = 1;
 
 Stream* free_file_slot() {
-  for (std::size_t i = 1; i < slot_count; ++i)
-    if (!slots[i].in_use) return &slots[i];
+  for (std::size_t i = 1; i < slot_count; ++i) {
+    if (slots[i].in_use) continue;
+    if (i >= slots_taken) slots_taken = i + 1;
+    return &slots[i];
+  }
   return nullptr;
 }
 
@@ -266,7 +275,7 @@ bool close_stream(Stream& stream) {
   flush_standard_streams();
   // The end of the process releases every handle; closing them first would
   // only cost a call each.
-  for (std::size_t i = 1; i < slot_count; ++i)
+  for (std::size_t i = 1; i < slots_taken; ++i)
     if (slots[i].in_use) (void)flush_stream(slots[i]);
   sys::end_process(status & 0xFF);
 }
