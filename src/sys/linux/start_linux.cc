@@ -5,8 +5,10 @@
 #include <asm/unistd.h>
 
 namespace sys {
-char** environment = nullptr;
-}
+// In the initialised data, whose page the run touches anyway, rather than
+// alone on the last page of the zeroed data, which it would cost a page fault.
+[[gnu::section(".data")]] char** environment = nullptr;
+}  // namespace sys
 
 extern "C" {
 // Laid down by the linker around the table of constructors.
