@@ -43,19 +43,18 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 // Slot 0 is standard output; the file streams take the first free slot after it.
 constexpr std::size_t slot_count = 20;
 Stream slots[slot_count];
-// The slots below this one have been taken at some time since the start; the
-// exit step looks no further, so it reads no page of the table that no run
-// has touched. In the initialised data, beside the start of the table, rather
-// than alone somewhere in the zeroed data.
+// The slots below this one have been taken at some time since the start; no
+// slot at or above it is read. So the exit step reads no page of the table
+// that no run has touched, and no field of a slot is read before reset has
+// written it: the table need not start as zeros (the DOS start-up leaves it
+// as it finds it). In the initialised data, beside the start of the table,
+// rather than alone somewhere in the zeroed data.
 std::size_t slots_taken = 1;
 
 Stream* free_file_slot() {
-  for (std::size_t i = 1; i < slot_count; ++i) {
-    if (slots[i].in_use) continue;
-    if (i >= slots_taken) slots_taken = i + 1;
-    return &slots[i];
-  }
-  return nullptr;
+  for (std::size_t i = 1; i < slots_taken; ++i)
+    if (!slots[i].in_use) return &slots[i];
+  return slots_taken < slot_count ? &slots[slots_taken++] : nullptr;
 }
 
 // Field by field, leaving the buffer's old bytes, which are never read before
