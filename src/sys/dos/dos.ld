@@ -41,9 +41,15 @@ SECTIONS
   .data : { *(.data .data.*) }
   dakro_image_end = .;
   dakro_file_size = dakro_image_end - (0x100 - 0x20);
-  .bss (NOLOAD) : {
+  /* The table of streams, whose every field is written before it is read:
+     left as DOS hands the memory over, since zeroing it cost a third of a
+     run. Named before the zeroed data so that it is not taken in there. */
+  .streams (NOLOAD) : { *(.bss._ZN6textio*slots*) }
+  /* Zeroed by the start-up a dword at a time. */
+  .bss (NOLOAD) : ALIGN(4) {
     dakro_bss_start = .;
     *(.bss .bss.* COMMON)
+    . = ALIGN(4);
     dakro_bss_end = .;
   }
   dakro_end = .;
@@ -52,5 +58,6 @@ SECTIONS
 
 dakro_psp = 0;
 
+ASSERT(SIZEOF(.streams) > 0, "the table of streams was not found by its name")
 ASSERT(dakro_end <= 0x10000 - stack_size,
        "the program and its stack do not fit one 64 KiB segment")

@@ -1,4 +1,4 @@
-// The start of the DOS program: segments and stack, the zeroed BSS, the
+// The start of the DOS program: segments and stack, the zeroed data, the
 // memory block cut to the program's own segment, the words of the command
 // tail, and the hand-off to main.
 #include "sys/dos/start_dos.h"
@@ -79,8 +79,9 @@ _start:
   movw $dakro_bss_start, %di
   movw $dakro_bss_end, %cx
   subw %di, %cx
-  xorb %al, %al
-  rep stosb
+  shrw $2, %cx
+  xorl %eax, %eax
+  rep stosl
   movw $0x1000, %bx
   movb $0x4A, %ah
   int $0x21
