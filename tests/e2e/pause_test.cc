@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -134,6 +135,9 @@ class KeyWait {
     before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &before_), 0);
     std::string program = dakro_program();
+    // A program built for another machine runs under its emulator.
+    const char* emulator = std::getenv("DAKRO_EMULATOR");
+    std::string first = emulator != nullptr ? emulator : program;
     child_ = fork();
     if (child_ == 0) {
       (void)setsid();
@@ -144,7 +148,7 @@ class KeyWait {
       // A run ended by SIGQUIT leaves no core file behind.
       rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
-      char* argv[] = {program.data(), nullptr};
+      char* argv[] = {first.data(), emulator != nullptr ? program.data() : nullptr, nullptr};
       char* env[] = {nullptr};
       execve(argv[0], argv, env);
       _exit(127);

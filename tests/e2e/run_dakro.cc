@@ -69,8 +69,9 @@ bool address_space_can_be_bounded() {
   return false;
 #else
   // DOSBox runs without XMS and EMS, so a DOS program has at most the
-  // conventional memory, far less than any bound the tests set.
-  return !testing_windows_program();
+  // conventional memory, far less than any bound the tests set. An emulator
+  // reserves room for its translated code first.
+  return !testing_windows_program() && std::getenv("DAKRO_EMULATOR") == nullptr;
 #endif
 }
 
@@ -203,6 +204,8 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
                        const std::string& console_path) {
   if (testing_dos_program()) return start_dosbox(dir, run, console_path);
   std::vector<std::string> argv{dakro_program()};
+  // A program built for another machine runs under its emulator.
+  if (const char* emulator = std::getenv("DAKRO_EMULATOR")) argv.insert(argv.begin(), emulator);
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   std::vector<std::string> env = run.env;
   std::vector<char*> argv_list = c_strings(argv);
