@@ -166,23 +166,24 @@ Handle standard_output_handle() { return to_handle(GetStdHandle(STD_OUTPUT_HANDL
 
 bool is_character_device(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
 
+// GetFileInformationByHandle would also ask for the volume's serial number,
+// which costs Wine a look at the volume on every call.
 FileStatus file_status(Handle handle) {
   FileStatus status;
-  BY_HANDLE_FILE_INFORMATION info;
+  FILE_STANDARD_INFO info;
   if (GetFileType(handle_of(handle)) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(handle_of(handle), &info))
+      !GetFileInformationByHandleEx(handle_of(handle), FileStandardInfo, &info, sizeof info))
     return status;
-  status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (!status.directory)
-    status.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  status.directory = info.Directory != 0;
+  if (!status.directory) status.size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
   return status;
 }
 
 bool grants_write_access(Handle handle) {
   // A device has no attributes to tell, and nothing forbids writing it.
-  BY_HANDLE_FILE_INFORMATION info;
-  return !GetFileInformationByHandle(handle_of(handle), &info) ||
-         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  FILE_BASIC_INFO info;
+  return !GetFileInformationByHandleEx(handle_of(handle), FileBasicInfo, &info, sizeof info) ||
+         (info.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 void take_back(Handle, std::size_t) {
