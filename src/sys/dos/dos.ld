@@ -41,10 +41,17 @@ SECTIONS
   .data : { *(.data .data.*) }
   dakro_image_end = .;
   dakro_file_size = dakro_image_end - (0x100 - 0x20);
-  /* The table of streams, whose every field is written before it is read:
-     left as DOS hands the memory over, since zeroing it cost a third of a
-     run. Named before the zeroed data so that it is not taken in there. */
-  .streams (NOLOAD) : { *(.bss._ZN6textio*slots*) }
+  /* What is written before it is read: the table of streams, every field of
+     which, and the buffers the system files mark so. Left as DOS hands the
+     memory over: under an emulator, clearing these 11 KiB took as long as
+     the rest of a run. Named before the zeroed data so that they are not
+     taken in there. */
+  .unzeroed (NOLOAD) : {
+    dakro_streams_start = .;
+    *(.bss._ZN6textio*slots*)
+    dakro_streams_end = .;
+    *(.bss.unzeroed)
+  }
   /* Zeroed by the start-up a dword at a time. */
   .bss (NOLOAD) : ALIGN(4) {
     dakro_bss_start = .;
@@ -58,6 +65,6 @@ SECTIONS
 
 dakro_psp = 0;
 
-ASSERT(SIZEOF(.streams) > 0, "the table of streams was not found by its name")
+ASSERT(dakro_streams_end > dakro_streams_start, "the table of streams was not found by its name")
 ASSERT(dakro_end <= 0x10000 - stack_size,
        "the program and its stack do not fit one 64 KiB segment")
