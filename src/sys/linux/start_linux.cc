@@ -5,8 +5,8 @@
 #include <asm/unistd.h>
 
 namespace sys {
-// In the initialised data, whose page the run touches anyway, rather than
-// alone on the last page of the zeroed data, which it would cost a page fault.
+// In the initialised data, whose page every run touches, rather than alone on
+// the last page of the zeroed data, where writing it costs a page fault.
 [[gnu::section(".data")]] char** environment = nullptr;
 }  // namespace sys
 
