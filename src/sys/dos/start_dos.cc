@@ -27,8 +27,10 @@ namespace {
 // The program's path, found after the environment (DOS 3 and later).
 [[gnu::section(".bss.unzeroed")]] char program_name[80];
 
+// Not zeroed: the path may be missing or longer than the room.
 void find_program_name() {
   program_name[0] = '\0';
+  program_name[sizeof program_name - 1] = '\0';
   std::uint16_t segment = dakro_psp.environment;
   std::uint16_t at = 0;
   // Past the NAME=value strings and the empty one that ends them.
