@@ -1,12 +1,17 @@
-# Tests that cannot run beside each other, native and under Wine alike.
+# Tests that cannot run beside each other, native, under Wine and under
+# qemu-user alike.
 
 # Each writes a gibibyte to the temporary directory after checking the free
 # space there; two at once would each count the other's space as free.
 set_tests_properties(HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      wine.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
+                     aarch64.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
+                     s390x.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      PROPERTIES RESOURCE_LOCK disk)
 
 # Each starts 200 runs at once; the two together would be a crowd of 400.
 set_tests_properties(HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
                      wine.HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
+                     aarch64.HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
+                     s390x.HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
                      PROPERTIES RESOURCE_LOCK crowd)

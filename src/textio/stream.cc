@@ -11,7 +11,8 @@ namespace textio {
 
 struct Stream {
   // Nothing but zeros here, so the table of streams costs no bytes of the
-  // program file; reset gives each stream its handle.
+  // program file; reset gives each stream its handle. The buffer comes last:
+  // a run that moves a few bytes touches only the start of each slot it uses.
   sys::Handle handle = 0;
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
@@ -21,7 +22,6 @@ struct Stream {
   /// Input from an ordinary file whose size was known at its opening: the
   /// bytes of it not yet read; 0 when the size was not known.
   std::uint64_t unread = 0;
-  unsigned char buffer[buffer_size] = {};
   /// Which file the stream is, so that no other stream of the run reads it.
   sys::Identity identity;
   bool in_use = false;
@@ -31,6 +31,7 @@ struct Stream {
   bool at_end = false;
   /// Output: a write-out failed.
   bool failed = false;
+  unsigned char buffer[buffer_size] = {};
 };
 
 namespace {
@@ -43,18 +44,18 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 // Slot 0 is standard output; the file streams take the first free slot after it.
 constexpr std::size_t slot_count = 20;
 Stream slots[slot_count];
-// The slots below this one are all that a run has ever taken: loops over
-// the streams stop there, so that a run touches no memory of slots it never
-// used.
+// The slots below this one have been taken at some time since the start; no
+// slot at or above it is read. So the exit step reads no page of the table
+// that no run has touched, and no field of a slot is read before reset has
+// written it: the table need not start as zeros (the DOS start-up leaves it
+// as it finds it). In the initialised data, beside the start of the table,
+// rather than alone somewhere in the zeroed data.
 std::size_t slots_taken = 1;
 
 Stream* free_file_slot() {
-  for (std::size_t i = 1; i < slot_count; ++i) {
-    if (slots[i].in_use) continue;
-    if (i >= slots_taken) slots_taken = i + 1;
-    return &slots[i];
-  }
-  return nullptr;
+  for (std::size_t i = 1; i < slots_taken; ++i)
+    if (!slots[i].in_use) return &slots[i];
+  return slots_taken < slot_count ? &slots[slots_taken++] : nullptr;
 }
 
 // Field by field, leaving the buffer's old bytes, which are never read before

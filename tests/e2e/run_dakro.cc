@@ -47,8 +47,10 @@ bool address_space_can_be_bounded() {
   return false;
 #else
   // DOSBox runs without XMS and EMS, so a DOS program has at most the
-  // conventional memory, far less than any bound the tests set.
-  return !testing_windows_program();
+  // conventional memory, far less than any bound the tests set. An emulator
+  // of another processor reserves room for its translated code first.
+  bool under_emulator = settings().backend == Backend::native && !settings().emulator.empty();
+  return !testing_windows_program() && !under_emulator;
 #endif
 }
 

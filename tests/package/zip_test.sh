@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the Windows .zip of the build tree $1, checks that it unpacks into one
 # folder with the program and its texts in CR LF lines, that the program needs
-# no DLL beyond the system's own (objdump $4), and runs the unpacked dakro.exe
+# no DLL but kernel32, no C run-time (objdump $4), and runs the unpacked dakro.exe
 # once under Wine ($2) in the prefix $3.
 set -eu
 build=$1 wine=$2 prefix=$3 objdump=$4
@@ -20,7 +20,7 @@ for text in "$folder/dakro.txt" "$folder/LICENSE.txt"; do
 done
 grep -q 'the dakro developers' "$folder/LICENSE.txt"
 dlls=$("$objdump" -p "$folder/dakro.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
-[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "needs the DLLs: $dlls"; exit 1; }
+[ "$dlls" = "KERNEL32.dll " ] || { echo "needs the DLLs: $dlls"; exit 1; }
 
 mkdir "$work/run"
 cd "$work/run"

@@ -41,9 +41,22 @@ SECTIONS
   .data : { *(.data .data.*) }
   dakro_image_end = .;
   dakro_file_size = dakro_image_end - (0x100 - 0x20);
-  .bss (NOLOAD) : {
+  /* What is written before it is read: the table of streams, every field of
+     which, and the buffers the system files mark so. Left as DOS hands the
+     memory over: under an emulator, clearing these 11 KiB took as long as
+     the rest of a run. Named before the zeroed data so that they are not
+     taken in there. */
+  .unzeroed (NOLOAD) : {
+    dakro_streams_start = .;
+    *(.bss._ZN6textio*slots*)
+    dakro_streams_end = .;
+    *(.bss.unzeroed)
+  }
+  /* Zeroed by the start-up a dword at a time. */
+  .bss (NOLOAD) : ALIGN(4) {
     dakro_bss_start = .;
     *(.bss .bss.* COMMON)
+    . = ALIGN(4);
     dakro_bss_end = .;
   }
   dakro_end = .;
@@ -52,5 +65,6 @@ SECTIONS
 
 dakro_psp = 0;
 
+ASSERT(dakro_streams_end > dakro_streams_start, "the table of streams was not found by its name")
 ASSERT(dakro_end <= 0x10000 - stack_size,
        "the program and its stack do not fit one 64 KiB segment")

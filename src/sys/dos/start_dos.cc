@@ -1,4 +1,4 @@
-// The start of the DOS program: segments and stack, the zeroed BSS, the
+// The start of the DOS program: segments and stack, the zeroed data, the
 // memory block cut to the program's own segment, the words of the command
 // tail, and the hand-off to main.
 #include "sys/dos/start_dos.h"
@@ -15,17 +15,22 @@ extern void (*dakro_init_start[])();
 extern void (*dakro_init_end[])();
 
 int dakro_dos_start();
-char* dakro_argv[65];
+// Like every buffer below, written before it is read: left out of the zeroed
+// data (see dos.ld), as clearing memory costs a DOS run more than its job.
+[[gnu::section(".bss.unzeroed")]] char* dakro_argv[65];
 }
 
 namespace {
 
 // The tail holds at most 126 bytes, so at most 63 words and their NULs.
-char words[128];
+[[gnu::section(".bss.unzeroed")]] char words[128];
 // The program's path, found after the environment (DOS 3 and later).
-char program_name[80];
+[[gnu::section(".bss.unzeroed")]] char program_name[80];
 
+// Not zeroed: the path may be missing or longer than the room.
 void find_program_name() {
+  program_name[0] = '\0';
+  program_name[sizeof program_name - 1] = '\0';
   std::uint16_t segment = dakro_psp.environment;
   std::uint16_t at = 0;
   // Past the NAME=value strings and the empty one that ends them.
@@ -58,6 +63,7 @@ int dakro_dos_start() {
     words[i] = dakro_psp.tail[i];
   }
   int count = sys::split_command_tail(words, length, dakro_argv + 1, 63);
+  dakro_argv[count + 1] = nullptr;
   return count + 1;
 }
 
@@ -79,8 +85,9 @@ _start:
   movw $dakro_bss_start, %di
   movw $dakro_bss_end, %cx
   subw %di, %cx
-  xorb %al, %al
-  rep stosb
+  shrw $2, %cx
+  xorl %eax, %eax
+  rep stosl
   movw $0x1000, %bx
   movb $0x4A, %ah
   int $0x21

@@ -221,7 +221,7 @@ void close(Handle handle) {
 const char* environment_variable(const char* name) {
   // The environment lies outside the program's segment: the value is copied
   // in. DOS command lines are at most 127 bytes, so a value set from one fits.
-  static char value[256];
+  [[gnu::section(".bss.unzeroed")]] static char value[256];
   std::uint16_t segment = dakro_psp.environment;
   std::uint16_t at = 0;
   while (far_byte(segment, at) != 0) {
@@ -253,7 +253,7 @@ const char* environment_variable(const char* name) {
 // registers undefined; reached through CS, the one segment register that EXEC
 // gives back.
 extern "C" {
-std::uint32_t dakro_saved_esp;
+[[gnu::section(".bss.unzeroed")]] std::uint32_t dakro_saved_esp;
 }
 
 namespace sys {

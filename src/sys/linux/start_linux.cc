@@ -5,8 +5,10 @@
 #include <asm/unistd.h>
 
 namespace sys {
-char** environment = nullptr;
-}
+// In the initialised data, whose page every run touches, rather than alone on
+// the last page of the zeroed data, where writing it costs a page fault.
+[[gnu::section(".data")]] char** environment = nullptr;
+}  // namespace sys
 
 extern "C" {
 // Laid down by the linker around the table of constructors.

@@ -37,7 +37,7 @@ Result failure() {
   }
 }
 
-// Names come in UTF-8 (see start_windows.c) and go to the wide functions in
+// Names come in UTF-8 (see start_windows.cc) and go to the wide functions in
 // UTF-16. One name is converted at a time, so one buffer serves.
 constexpr int most_units = 32768;
 wchar_t wide_name[most_units];

@@ -1,0 +1,44 @@
+# The C-library program cross-built for other Linux machines, aarch64 and the
+# big-endian s390x, by clang with Debian's cross C libraries and binutils (they
+# install beside g++-multilib, which the cross g++ packages would remove), and
+# the end-to-end suite run against each under qemu-user. Without the tools the
+# tests are reported as skipped, naming the packages that bring them.
+include(ExternalProject)
+find_program(DAKRO_CLANGXX clang++)
+
+# Each machine: its name in the triple, Debian's name for it, its emulator.
+foreach(dakro_machine "aarch64 arm64" "s390x s390x")
+  separate_arguments(dakro_machine)
+  list(GET dakro_machine 0 dakro_cpu)
+  list(GET dakro_machine 1 dakro_debian)
+  set(dakro_triple ${dakro_cpu}-linux-gnu)
+  find_program(DAKRO_QEMU_${dakro_cpu} qemu-${dakro_cpu}-static)
+  find_program(DAKRO_LD_${dakro_cpu} ${dakro_triple}-ld)
+  file(GLOB dakro_cross_libstdcxx /usr/lib/gcc-cross/${dakro_triple}/*/libstdc++.a)
+  set(dakro_cross_packages "clang binutils-${dakro_triple} libc6-dev-${dakro_debian}-cross \
+libstdc++-12-dev-${dakro_debian}-cross qemu-user-static")
+  if(NOT DAKRO_CLANGXX OR NOT DAKRO_QEMU_${dakro_cpu} OR NOT DAKRO_LD_${dakro_cpu}
+     OR NOT EXISTS /usr/${dakro_triple}/lib/libc.a OR NOT dakro_cross_libstdcxx)
+    add_test(NAME ${dakro_cpu}.e2e COMMAND ${dakro_label_skip} ${CMAKE_COMMAND} -E echo
+             "skipped: the ${dakro_cpu} tests need the Debian packages ${dakro_cross_packages}")
+    set_tests_properties(${dakro_cpu}.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+    continue()
+  endif()
+
+  set(dakro_cross_dir ${CMAKE_BINARY_DIR}/${dakro_cpu})
+  ExternalProject_Add(dakro_${dakro_cpu}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dakro_cross_dir}
+    CMAKE_ARGS -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=${dakro_cpu}
+               -DCMAKE_CXX_COMPILER=${DAKRO_CLANGXX} -DCMAKE_CXX_COMPILER_TARGET=${dakro_triple}
+               -DBUILD_TESTING=OFF
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${dakro_cross_dir}/dakro
+    INSTALL_COMMAND "")
+  add_dependencies(dakro_e2e_tests dakro_${dakro_cpu})
+  # The native suite, with the program and the emulator it runs under.
+  add_e2e_suite(${dakro_cpu}.
+    ENVIRONMENT DAKRO_BACKEND=native DAKRO_PROGRAM=${dakro_cross_dir}/dakro
+                DAKRO_EMULATOR=${DAKRO_QEMU_${dakro_cpu}}
+    PROPERTIES TIMEOUT 120)
+endforeach()

@@ -1,0 +1,57 @@
+// The words that the Windows start-up makes of a command line.
+#include "sys/windows/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> split(const std::u16string& line, int room = 8) {
+  std::vector<char> text(sys::command_line_text_room);
+  std::vector<char*> words(static_cast<std::size_t>(room));
+  int count = sys::split_command_line(line.c_str(), text.data(), words.data(), room);
+  return {words.begin(), words.begin() + count};
+}
+
+TEST(CommandLineTest, Splits) {
+  struct Case {
+    const char* name;
+    std::u16string line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"the name alone", u"dakro.exe", {"dakro.exe"}},
+      {"an empty line still has a name", u"", {""}},
+      {"two names", u"dakro a.ok a.out", {"dakro", "a.ok", "a.out"}},
+      {"tabs and runs of blanks", u"dakro\ta.ok  \t a.out ", {"dakro", "a.ok", "a.out"}},
+      // The program's name ends at its closing quote and knows no escapes.
+      {"a quoted name with a trailing backslash", u"\"C:\\my dir\\\" x", {"C:\\my dir\\", "x"}},
+      {"quotes group blanks", u"d \"my answer.ok\" a.out", {"d", "my answer.ok", "a.out"}},
+      {"quotes inside a word", u"d a\"b c\"d", {"d", "ab cd"}},
+      {"an empty quoted word", u"d \"\" x", {"d", "", "x"}},
+      {"an open quote runs to the end", u"d \"a b", {"d", "a b"}},
+      {"two quotes inside quotes are one", u"d \"a\"\"b\" c", {"d", "a\"b", "c"}},
+      {"backslash-quote is a quote", u"d say\\\"hi\\\"", {"d", "say\"hi\""}},
+      {"an even run of backslashes halves and quotes", u"d a\\\\\"b c\"", {"d", "a\\b c"}},
+      {"an odd run halves and keeps the quote", u"d a\\\\\\\"b", {"d", "a\\\"b"}},
+      {"backslashes before no quote stay", u"d C:\\DIR\\\\A.OK", {"d", "C:\\DIR\\\\A.OK"}},
+      {"letters beyond ASCII in UTF-8",
+       u"d \u021Bar\u0103.out \u4E2D",
+       {"d", "\u021Bar\u0103.out", "\u4E2D"}},
+      {"a surrogate pair is one character", u"d \U0001F600", {"d", "\U0001F600"}},
+      {"an unpaired surrogate is U+FFFD",
+       std::u16string(u"d x") + char16_t(0xD800),
+       {"d", "x\uFFFD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(split(c.line), c.words);
+  }
+}
+
+TEST(CommandLineTest, StopsWhenTheListIsFull) {
+  EXPECT_EQ(split(u"d a b c", 3), (std::vector<std::string>{"d", "a", "b"}));
+}
+
+}  // namespace
