@@ -63,15 +63,37 @@ TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
   EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
 }
 
+// True once process `pid` holds `path` open, or has ended; waits at most five
+// seconds for either.
+bool holds_open_or_ended(pid_t pid, const std::string& path) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  for (int tries = 0; tries < 500; ++tries) {
+    std::string stat = read_file(proc + "/stat").value_or("");
+    std::size_t state = stat.rfind(')');
+    if (state == std::string::npos || state + 2 >= stat.size() || stat[state + 2] == 'Z')
+      return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error))
+      if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
 TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no FIFOs";
-  ScopedTempDir dir;
+  ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
   std::string fifo = dir / "a.out";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // A reader of the test's own lets the writer's open go through before the
+  // checker runs: a FIFO without a writer is an empty file to the checker.
+  int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_NE(holder, -1);
   // A contestant's program that never stops writing bytes without a blank.
   pid_t writer = fork();
   if (writer == 0) {
+    (void)close(holder);
     signal(SIGPIPE, SIG_DFL);
     int fd = open(fifo.c_str(), O_WRONLY);
     std::string block(4096, 'x');
@@ -79,7 +101,14 @@ TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
     for (;;)
       if (write(fd, block.data(), block.size()) < 0) _exit(1);
   }
-  EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
+  pollfd written{holder, POLLIN, 0};
+  ASSERT_EQ(poll(&written, 1, 5000), 1) << "the writer did not start";
+  StartedRun started = start_dakro(dir, {.args = {"a.ok", "a.out"}, .memory_limit = memory_bound()},
+                                   outside / "console");
+  // Once the checker reads the FIFO (or is done), it is the only reader.
+  EXPECT_TRUE(holds_open_or_ended(started.pid, fifo));
+  (void)close(holder);
+  EXPECT_EQ(finish_dakro(dir, started), (Outcome{0, different_text, "\r\n0"}));
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
