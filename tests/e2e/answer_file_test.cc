@@ -97,22 +97,28 @@ TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
     std::string fifo = dir / "a.out";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     pid_t writer = -1;
+    // The writer is there before the checker opens the FIFO: a reader of the
+    // test's own lets its open go through, and it says when it has opened.
+    int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(holder, -1);
     if (c.writer_seconds >= 0) {
+      int ready[2];
+      ASSERT_EQ(pipe(ready), 0);
       writer = fork();
       if (writer == 0) {
+        (void)close(holder);
         int fd = open(fifo.c_str(), O_WRONLY);
         if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
+        (void)!write(ready[1], "r", 1);
         sleep(static_cast<unsigned>(c.writer_seconds));
         _exit(0);
       }
-      // The writer is there before the checker opens the FIFO.
-      int probe = -1;
-      for (int tries = 0; tries < 100 && probe == -1; ++tries) {
-        probe = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (probe == -1) usleep(10 * 1000);
-      }
-      if (probe != -1) (void)close(probe);
+      (void)close(ready[1]);
+      char said;
+      ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
+      (void)close(ready[0]);
     }
+    (void)close(holder);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
