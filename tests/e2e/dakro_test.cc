@@ -382,7 +382,8 @@ TEST(DakroTest, AHugeEnvironmentChangesNothing) {
 TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
   if (!testing_dos_program()) GTEST_SKIP() << "the system hands a new process zeroed memory";
   // In the same DOS session, FILL.COM first fills every byte of conventional
-  // memory that the checker gets after it, and writes the second answer.
+  // memory where the checker's zeroed data and stack come to lie after it,
+  // and writes the second answer.
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "fill.com", fill_com);

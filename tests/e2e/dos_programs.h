@@ -27,8 +27,8 @@ inline const std::string tail_com(
 
 /// The code of FILL.COM before TAIL.COM's: unless its block is smaller than
 /// the 64 KiB that a .COM program may take for granted (then it ends at once),
-/// fills the whole block past its own 71 bytes of code, its stack included,
-/// with A5h bytes.
+/// fills the whole block from the first paragraph past its 71 bytes of code
+/// to the end, its stack included, with A5h bytes.
 inline const std::string fill_block(
     "\xA1\x02\x00"      // mov ax,[2]: the segment past its block
     "\x8C\xCA"          // mov dx,cs
