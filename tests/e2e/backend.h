@@ -39,9 +39,10 @@ std::chrono::seconds run_deadline();
 /// NUL-terminated copies of `words` for execve, valid while `words` lives.
 std::vector<char*> c_strings(std::vector<std::string>& words);
 
-/// A DOS batch file (CR LF line ends) that sets `run.env`, runs `program`
-/// with `run.args`, standard input from NUL and standard output to the DOS
-/// path `console`, then writes the ERRORLEVEL it left to the DOS path `status`.
+/// A DOS batch file (CR LF line ends) that sets `run.env`, runs the lines of
+/// `run.before`, runs `program` with `run.args`, standard input from NUL and
+/// standard output to the DOS path `console`, then writes the ERRORLEVEL it
+/// left to the DOS path `status`.
 std::string dos_batch(const Invocation& run, const std::string& program, const std::string& console,
                       const std::string& status);
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "e2e/backend.h"
+#include "e2e/dos_programs.h"
 #include "e2e/run_dakro.h"
 
 namespace {
@@ -376,6 +377,18 @@ TEST(DakroTest, AHugeEnvironmentChangesNothing) {
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, {.args = {"only.ok"}, .env = env}),
             (Outcome{251, usage_console(), std::nullopt}));
+}
+
+TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
+  if (!testing_dos_program()) GTEST_SKIP() << "the system hands a new process zeroed memory";
+  // In the same DOS session, FILL.COM first fills every byte of conventional
+  // memory where the checker's zeroed data and stack come to lie after it,
+  // and writes the second answer.
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "fill.com", fill_com);
+  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "b.ok"}, .before = {"C:\\FILL.COM 42 >C:\\B.OK"}}),
+            (Outcome{0, equal_text, "\r\n10"}));
 }
 
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.

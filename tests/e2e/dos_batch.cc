@@ -10,6 +10,7 @@ std::string dos_batch(const Invocation& run, const std::string& program, const s
                       const std::string& status) {
   std::string batch = "@echo off\r\n";
   for (const std::string& setting : run.env) batch += "set " + setting + "\r\n";
+  for (const std::string& line : run.before) batch += line + "\r\n";
   batch += program;
   for (const std::string& arg : run.args) batch += " " + arg;
   batch += " <NUL >" + console + "\r\n";

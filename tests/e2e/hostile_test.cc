@@ -139,51 +139,6 @@ TEST(HostileTest, DevicesThatNeverEnd) {
   EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"), (Outcome{0, different_text, "\r\n0"}));
 }
 
-TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
-  std::vector<std::string> holder_command = windows_helper_command("hold_lock");
-  if (holder_command.empty())
-    GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
-  holder_command.insert(holder_command.end(), {"punctaj.txt", "60"});
-  std::vector<char*> holder_argv;
-  for (std::string& word : holder_command) holder_argv.push_back(word.data());
-  holder_argv.push_back(nullptr);
-  ScopedTempDir dir;
-  write_file(dir / "a.ok", "42");
-  write_file(dir / "a.out", "42");
-  write_file(dir / "punctaj.txt", "\r\n10");
-  // Another program takes the lock by which runs take turns at each write,
-  // and keeps it far longer than any run may wait.
-  int said[2];
-  ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    (void)dup2(said[1], STDOUT_FILENO);
-    execv(holder_argv[0], holder_argv.data());
-    _exit(127);
-  }
-  (void)close(said[1]);
-  std::string heard;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (heard.find("locked") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{said[0], POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    char block[64];
-    ssize_t count = read(said[0], block, sizeof block);
-    if (count <= 0) break;
-    heard.append(block, static_cast<std::size_t>(count));
-  }
-  (void)close(said[0]);
-  Outcome outcome;
-  if (heard.find("locked") != std::string::npos)
-    outcome = run_dakro(dir, {.args = {"a.ok", "a.out"}});
-  else
-    ADD_FAILURE() << "the other program did not take the lock";
-  (void)kill(holder, SIGKILL);
-  (void)waitpid(holder, nullptr, 0);
-  EXPECT_EQ(outcome, (Outcome{253, equal_text + no_score_text, "\r\n10"}));
-}
-
 // Starts another program in `dir` with `args` and waits, at most a minute,
 // until it says `word` on its standard output; its process, or -1 with a
 // failure added when it did not say it.
@@ -233,6 +188,41 @@ std::vector<std::string> with_args(std::vector<std::string> command,
   return command;
 }
 
+TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
+  std::vector<std::string> holder_command = windows_helper_command("hold_lock");
+  if (holder_command.empty())
+    GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
+  struct Case {
+    const char* name;
+    // The kind of lock and how many seconds it is held.
+    const char* kind;
+    const char* seconds;
+    Outcome outcome;
+  } cases[] = {
+      // Held far longer than any run may wait for its turn.
+      {"an exclusive lock", "exclusive", "60", {253, equal_text + no_score_text, "\r\n10"}},
+      // A shared lock keeps the turn from the run as well: the checker's own
+      // lock must be exclusive.
+      {"a shared lock", "shared", "60", {253, equal_text + no_score_text, "\r\n10"}},
+      // Given up within the wait: the record is written once the turn comes.
+      {"a shared lock for a moment", "shared", "3", {0, equal_text, "\r\n10\r\n10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    write_file(dir / "punctaj.txt", "\r\n10");
+    // Another program takes the lock by which runs take turns at each write.
+    pid_t holder = start_and_hear(
+        dir, with_args(holder_command, {"punctaj.txt", c.kind, c.seconds}), "locked");
+    if (holder > 0) {
+      EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+    }
+    stop(holder);
+  }
+}
+
 TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
   std::vector<std::string> holder_command = windows_helper_command("hold_open");
   if (holder_command.empty())
@@ -263,29 +253,35 @@ TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile)
   }
 }
 
-TEST(HostileTest, ANamedPipeThatNeverSendsEndsItsInput) {
+TEST(HostileTest, ANamedPipeEndsItsInputWhenItsWriterClosesItOrFallsSilent) {
   std::vector<std::string> pipe_command = windows_helper_command("silent_pipe");
   if (pipe_command.empty())
     GTEST_SKIP() << "named pipes of the \\\\.\\pipe\\ kind are the Windows program's";
   struct Case {
     const char* name;
     bool tested;
+    // What the contestant's program sends first, if anything, and for how
+    // many seconds after that it keeps its end open without writing.
+    std::string sent;
+    const char* seconds;
     Outcome outcome;
   } cases[] = {
       // After ten seconds without a byte the pipe counts as unreadable.
-      {"as the tested file", true, {255, no_tested_text, "\r\n0"}},
+      {"silent, as the tested file", true, "", "60", {255, no_tested_text, "\r\n0"}},
       // Nothing to grade against; the score file was opened already.
-      {"as the expected answer", false, {252, no_expected_text, ""}},
+      {"silent, as the expected answer", false, "", "60", {252, no_expected_text, ""}},
+      // A pipe that its writer closed has come to its end, as a file does.
+      {"the answer, then closed", true, "42", "0", {0, equal_text, "\r\n10"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
     const std::string pipe_name =
-        "\\\\.\\pipe\\dakro-silent-" + std::to_string(getpid()) + (c.tested ? "-t" : "-e");
-    // The contestant's program keeps its end open far past the bound and
-    // writes nothing.
-    pid_t writer = start_and_hear(dir, with_args(pipe_command, {pipe_name, "60"}), "listening");
+        "\\\\.\\pipe\\dakro-" + std::to_string(getpid()) + "-" + std::to_string(&c - cases);
+    std::vector<std::string> writer_args = {pipe_name, c.seconds};
+    if (!c.sent.empty()) writer_args.push_back(c.sent);
+    pid_t writer = start_and_hear(dir, with_args(pipe_command, writer_args), "listening");
     if (writer > 0) {
       std::vector<std::string> args = {"a.ok", pipe_name};
       if (!c.tested) args = {pipe_name, "a.ok"};

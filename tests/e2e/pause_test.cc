@@ -19,11 +19,13 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "e2e/backend.h"
+#include "e2e/dos_programs.h"
 #include "e2e/run_dakro.h"
 
 namespace {
@@ -96,21 +98,34 @@ TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
 
 TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
   SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run this stand-in as its interpreter";
   struct Case {
     const char* name;
     // The variable that names the interpreter, and whether it runs.
     std::string variable;
     bool runs;
+    // DOS's SET makes every name upper case.
+    bool on_dos;
   } cases[] = {
-      {"COMSPEC", "COMSPEC", true},
-      {"a name that COMSPEC begins", "COMS", false},
-      {"a name that begins with COMSPEC", "COMSPECX", false},
-      {"lower case", "comspec", false},
+      {"COMSPEC", "COMSPEC", true, true},
+      {"a name that COMSPEC begins", "COMS", false, true},
+      {"a name that begins with COMSPEC", "COMSPECX", false, true},
+      {"lower case", "comspec", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
+    if (testing_dos_program()) {
+      if (!c.on_dos) {
+        std::cout << "not run on this system: " << c.name << ": DOS has no lower-case names\n";
+        continue;
+      }
+      // The shell's own COMSPEC is taken away first, so that only the row's
+      // variable can name a program.
+      write_file(dir / "tail.com", tail_com);
+      EXPECT_EQ(run_dakro(dir, Invocation{.env = {"COMSPEC=", c.variable + "=C:\\TAIL.COM"}}),
+                (Outcome{251, usage_text + (c.runs ? " /c pause" : ""), std::nullopt}));
+      continue;
+    }
     std::string interpreter = place_interpreter(dir);
     Outcome outcome = run_dakro(dir, Invocation{.env = {c.variable + "=" + interpreter}});
     EXPECT_EQ(outcome.console, usage_text + (c.runs ? "interpreter\n" : ""));
@@ -133,17 +148,23 @@ TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
 
 TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
   if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
-  // A stand-in interpreter, TAIL.COM: writes its command tail to standard
-  // output (mov ah,40h / mov bx,1 / mov cl,[80h] / xor ch,ch / mov dx,81h /
-  // int 21h) and ends (mov ax,4C00h / int 21h).
-  const std::string tail_com(
-      "\xB4\x40\xBB\x01\x00\x8A\x0E\x80\x00\x30\xED\xBA\x81\x00\xCD\x21"
-      "\xB8\x00\x4C\xCD\x21",
-      21);
-  ScopedTempDir dir;
-  write_file(dir / "tail.com", tail_com);
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\TAIL.COM"}}),
-            (Outcome{251, usage_text + " /c pause", std::nullopt}));
+  struct Case {
+    const char* name;
+    std::string program;
+  } cases[] = {
+      // The command tail comes with the CR after it that the length leaves out.
+      {"a stand-in that writes its command tail", tail_com},
+      // The checker keeps no more memory than its own segment, and nothing of
+      // it lies in the block that the interpreter gets and uses.
+      {"a stand-in that first fills the whole block it gets", fill_com},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "stand_in.com", c.program);
+    EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\STAND_IN.COM"}}),
+              (Outcome{251, usage_text + " /c pause", std::nullopt}));
+  }
 }
 
 TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {

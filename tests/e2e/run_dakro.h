@@ -138,6 +138,9 @@ struct Invocation {
   /// its drive C: in place of the directory, through DOSBox's own FAT code
   /// rather than the host's files; empty for none.
   std::string disk_image = {};
+  /// DOS only: command lines that the run's batch file runs before the
+  /// checker, in the same DOS session and with the run's directory current.
+  std::vector<std::string> before = {};
 };
 
 /// A run that was started and is not yet waited for.
