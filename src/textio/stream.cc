@@ -91,20 +91,6 @@ OpenFailure failure_of(sys::Result result) {
   return result == sys::Result::no_resources ? OpenFailure::system : OpenFailure::unusable;
 }
 
-// Fills every closed standard handle with a placeholder: opens take the
-// lowest free number, so they land on the closed ones in turn until one
-// lands above them.
-void fill_closed_standard_handles_now() {
-  for (;;) {
-    sys::Handle placeholder;
-    if (sys::open_placeholder(placeholder) != sys::Result::done) return;
-    if (!sys::is_standard_handle(placeholder)) {
-      sys::close(placeholder);
-      return;
-    }
-  }
-}
-
 // A file that comes back with the number of standard output shows that
 // standard output was closed: it moves above the standard handles and
 // placeholders fill them, so that no console text can reach it. A file on
@@ -113,13 +99,13 @@ void fill_closed_standard_handles_now() {
 // every ordinary run, this costs no call.
 sys::Result keep_off_standard_output(sys::Handle& handle) {
   if (handle != sys::standard_output_handle()) return sys::Result::done;
-  fill_closed_standard_handles_now();
+  fill_closed_standard_handles();
   sys::Handle copy;
   sys::Result moved = sys::duplicate(handle, copy);
   sys::close(handle);
   if (moved != sys::Result::done) return moved;
   handle = copy;
-  fill_closed_standard_handles_now();
+  fill_closed_standard_handles();
   return sys::Result::done;
 }
 
@@ -179,8 +165,7 @@ bool open_for_appending(const char* name, sys::Handle& handle, sys::FileStatus& 
       // Whoever runs the checker, a file that grants no write access counts
       // as read-only.
       sys::Result told = sys::file_status(handle, status);
-      if (told == sys::Result::done && status.writable && status.kind != sys::Kind::directory)
-        return true;
+      if (told == sys::Result::done && status.writable) return true;
       if (told != sys::Result::done) why = failure_of(told);
       sys::close(handle);
       return false;
@@ -297,15 +282,24 @@ void prepare_standard_streams() {
   reset(slots[0], handle, !sys::is_character_device(handle));
 }
 
-void fill_closed_standard_handles() { fill_closed_standard_handles_now(); }
+void fill_closed_standard_handles() {
+  // Opens take the lowest free number, so placeholders land on the closed
+  // handles in turn until one lands above them.
+  for (;;) {
+    sys::Handle placeholder;
+    if (sys::open_placeholder(placeholder) != sys::Result::done) return;
+    if (!sys::is_standard_handle(placeholder)) {
+      sys::close(placeholder);
+      return;
+    }
+  }
+}
 
 Stream& standard_output() { return slots[0]; }
 
 Stream* open_stream(const char* name, const char* mode, OpenFailure* why) {
-  OpenFailure failure = OpenFailure::unusable;
-  Stream* stream = open_file_stream(name, mode, failure);
-  if (stream == nullptr && why != nullptr) *why = failure;
-  return stream;
+  OpenFailure unasked = OpenFailure::unusable;
+  return open_file_stream(name, mode, why != nullptr ? *why : unasked);
 }
 
 Refill refill(Stream& in) {

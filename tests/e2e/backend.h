@@ -49,6 +49,12 @@ std::string dos_batch(const Invocation& run, const std::string& program, const s
 /// The status that `status_path` holds as written by dos_batch, or -1.
 int dos_status(const std::string& status_path);
 
+/// Starts the emulator command `argv` with the environment `env` and its
+/// standard handles on the null device, for a DOS run whose console is at
+/// `console_path`.
+StartedRun start_emulator(std::vector<std::string> argv, std::vector<std::string> env,
+                          const std::string& console_path);
+
 /// DOSBox: starts a run of the DOS program on `dir` (drive C:), its console
 /// at `console_path`; finish_dosbox turns DOSBox's end into the run's status
 /// and brings the score file back under the tests' name.
@@ -62,6 +68,12 @@ int finish_dosbox(const ScopedTempDir& dir, const StartedRun& started, int emula
 StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
                          const std::string& console_path);
 int finish_freedos(const ScopedTempDir& dir, const StartedRun& started, int emulator_status);
+
+/// Runs one of mtools' commands (`settings().mtools`) with `args` on a FAT
+/// image, with the plain 8.3 names of DOS, its output to `output` when given:
+/// its exit status, or -1.
+int run_mtools(const std::string& command, std::vector<std::string> args,
+               std::string* output = nullptr);
 
 /// Empty when FreeDOS's boot image and tools are there; else why not.
 std::string why_freedos_cannot_run();

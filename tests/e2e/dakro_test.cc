@@ -211,22 +211,6 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
   }
 }
 
-// Runs one command of mtools on a FAT image, with the plain 8.3 names of DOS.
-bool mtools(std::vector<std::string> args) {
-  args.insert(args.begin(), {settings().mtools, "-c"});
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    (void)setenv("MTOOLS_NO_VFAT", "1", 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST(DakroTest, AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk) {
   // FreeDOS's runs are on FAT images anyway, with attributes of their own.
   if (settings().backend != Backend::dosbox)
@@ -246,19 +230,19 @@ TEST(DakroTest, AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     const std::string image = dir / "disk.img";
-    ASSERT_TRUE(mtools({"mformat", "-i", image, "-f", "1440", "-C", "::"}));
+    ASSERT_EQ(run_mtools("mformat", {"-i", image, "-f", "1440", "-C", "::"}), 0);
     for (const auto& [name, bytes] :
          {std::pair{"A.OK", "42"}, {"A.OUT", "42"}, {"PUNCTAJ.TXT", "\r\n10"}}) {
       write_file(dir / name, bytes);
-      ASSERT_TRUE(mtools({"mcopy", "-i", image, dir / name, std::string("::/") + name}));
+      ASSERT_EQ(run_mtools("mcopy", {"-i", image, dir / name, std::string("::/") + name}), 0);
       (void)std::filesystem::remove(dir / name);
     }
     if (c.read_only) {
-      ASSERT_TRUE(mtools({"mattrib", "-i", image, "+r", "::/PUNCTAJ.TXT"}));
+      ASSERT_EQ(run_mtools("mattrib", {"-i", image, "+r", "::/PUNCTAJ.TXT"}), 0);
     }
     Outcome outcome = run_dakro(dir, {.args = {"A.OK", "A.OUT"}, .disk_image = image});
     outcome.score.reset();
-    if (mtools({"mcopy", "-i", image, "::/PUNCTAJ.TXT", dir / "punctaj.txt"}))
+    if (run_mtools("mcopy", {"-i", image, "::/PUNCTAJ.TXT", dir / "punctaj.txt"}) == 0)
       outcome.score = read_file(dir / "punctaj.txt");
     EXPECT_EQ(outcome, c.outcome);
   }

@@ -1,5 +1,8 @@
-// The batch file of a DOS run and the status it writes back, the same under
-// DOSBox and FreeDOS.
+// The batch file of a DOS run, the status it writes back and the start of
+// the emulator, the same under DOSBox and FreeDOS.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "e2e/backend.h"
@@ -27,6 +30,22 @@ std::string dos_batch(const Invocation& run, const std::string& program, const s
 int dos_status(const std::string& status_path) {
   std::string level = read_file(status_path).value_or("");
   return level.empty() ? -1 : std::atoi(level.c_str());
+}
+
+StartedRun start_emulator(std::vector<std::string> argv, std::vector<std::string> env,
+                          const std::string& console_path) {
+  std::vector<char*> argv_list = c_strings(argv);
+  std::vector<char*> env_list = c_strings(env);
+  pid_t child = fork();
+  if (child == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    (void)dup2(null_fd, STDIN_FILENO);
+    (void)dup2(null_fd, STDOUT_FILENO);
+    (void)dup2(null_fd, STDERR_FILENO);
+    execve(argv_list[0], argv_list.data(), env_list.data());
+    _exit(127);
+  }
+  return {child, console_path, {}};
 }
 
 }  // namespace dakro_test

@@ -1,9 +1,9 @@
 // The DOSBox back end: each run is a DOSBox started headless on a batch file,
 // with the run's directory as drive C: and the console's as drive E:.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "e2e/backend.h"
 
@@ -63,18 +63,7 @@ StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
                            "call E:\\" + name + ".bat", "-c", "exit"});
   std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + outside,
                                "PATH=/usr/bin:/bin"};
-  std::vector<char*> argv_list = c_strings(argv);
-  std::vector<char*> env_list = c_strings(env);
-  pid_t child = fork();
-  if (child == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    (void)dup2(null_fd, STDIN_FILENO);
-    (void)dup2(null_fd, STDOUT_FILENO);
-    (void)dup2(null_fd, STDERR_FILENO);
-    execve(argv_list[0], argv_list.data(), env_list.data());
-    _exit(127);
-  }
-  return {child, console_path, {}};
+  return start_emulator(std::move(argv), std::move(env), console_path);
 }
 
 int finish_dosbox(const ScopedTempDir& dir, const StartedRun& started, int emulator_status) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include "e2e/backend.h"
 
@@ -79,12 +80,6 @@ int run_tool(std::vector<std::string> argv, std::string* output = nullptr) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int mtools(const std::string& command, std::vector<std::string> args,
-           std::string* output = nullptr) {
-  args.insert(args.begin(), {settings().mtools, "-c", command});
-  return run_tool(args, output);
-}
-
 // The DOS name of a path relative to a drive's root.
 std::string dos_name(const fs::path& relative) {
   std::string name = "::/" + relative.generic_string();
@@ -126,17 +121,18 @@ bool copy_in(const fs::path& folder, const std::string& image, const Invocation&
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     std::string name = dos_name(fs::relative(entry.path(), folder));
     if (entry.is_directory()) {
-      if (mtools("mmd", {"-i", image, name}) != 0) return false;
+      if (run_mtools("mmd", {"-i", image, name}) != 0) return false;
       continue;
     }
-    if (mtools("mcopy", {"-o", "-i", image, entry.path().string(), name}) != 0) return false;
+    if (run_mtools("mcopy", {"-o", "-i", image, entry.path().string(), name}) != 0) return false;
     std::string attributes;
     if ((entry.status().permissions() & fs::perms::owner_write) == fs::perms::none)
       attributes = "r";
     auto named = run.dos_attributes.find(fs::relative(entry.path(), folder).generic_string());
     if (named != run.dos_attributes.end()) attributes += named->second;
     for (char attribute : attributes)
-      if (mtools("mattrib", {"-i", image, std::string("+") + attribute, name}) != 0) return false;
+      if (run_mtools("mattrib", {"-i", image, std::string("+") + attribute, name}) != 0)
+        return false;
   }
   return true;
 }
@@ -144,7 +140,7 @@ bool copy_in(const fs::path& folder, const std::string& image, const Invocation&
 // Takes every free cluster of the image with one file.
 bool fill(const std::string& image, const std::string& scratch) {
   std::string listing;
-  if (mtools("mdir", {"-i", image, "::/"}, &listing) != 0) return false;
+  if (run_mtools("mdir", {"-i", image, "::/"}, &listing) != 0) return false;
   std::size_t end = listing.find("bytes free");
   if (end == std::string::npos) return false;
   std::size_t start = listing.rfind('\n', end);
@@ -154,7 +150,7 @@ bool fill(const std::string& image, const std::string& scratch) {
   std::error_code failed;
   write_file(scratch, "");
   fs::resize_file(scratch, std::stoull(digits), failed);
-  return !failed && mtools("mcopy", {"-i", image, scratch, "::/FILLER"}) == 0;
+  return !failed && run_mtools("mcopy", {"-i", image, scratch, "::/FILLER"}) == 0;
 }
 
 // The images of a run, beside its console file.
@@ -182,7 +178,7 @@ bool make_disks(const ScopedTempDir& dir, const Invocation& run, const std::stri
                                     {"AUTOEXEC.BAT", autoexec_bat},
                                     {"EXIT.COM", exit_com}}) {
     write_file(scratch, bytes);
-    if (mtools("mcopy", {"-o", "-i", images.floppy, scratch, std::string("::/") + name}) != 0)
+    if (run_mtools("mcopy", {"-o", "-i", images.floppy, scratch, std::string("::/") + name}) != 0)
       return false;
   }
 
@@ -196,16 +192,21 @@ bool make_disks(const ScopedTempDir& dir, const Invocation& run, const std::stri
 
   write_file(scratch, dos_batch(run, "D:\\DAKRO.EXE", "D:\\CONSOLE", "D:\\STATUS"));
   return make_disk(file_of(images.d), smallest_disk_kib) &&
-         mtools("mcopy", {"-i", images.d, scratch, "::/RUN.BAT"}) == 0 &&
-         mtools("mcopy", {"-i", images.d, settings().program, "::/DAKRO.EXE"}) == 0;
+         run_mtools("mcopy", {"-i", images.d, scratch, "::/RUN.BAT"}) == 0 &&
+         run_mtools("mcopy", {"-i", images.d, settings().program, "::/DAKRO.EXE"}) == 0;
 }
 
 // Copies `name` out of the image to `host`; false when the image has no such file.
 bool copy_out(const std::string& image, const std::string& name, const std::string& host) {
-  return mtools("mcopy", {"-o", "-n", "-i", image, name, host}) == 0;
+  return run_mtools("mcopy", {"-o", "-n", "-i", image, name, host}) == 0;
 }
 
 }  // namespace
+
+int run_mtools(const std::string& command, std::vector<std::string> args, std::string* output) {
+  args.insert(args.begin(), {settings().mtools, "-c", command});
+  return run_tool(args, output);
+}
 
 std::string why_freedos_cannot_run() {
   std::error_code ignored;
@@ -232,18 +233,7 @@ StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
                                    "file=" + file_of(images.d) + ",if=ide,index=1"})
     argv.insert(argv.end(), {"-drive", drive + ",format=raw"});
   std::vector<std::string> env{"PATH=/usr/bin:/bin"};
-  std::vector<char*> argv_list = c_strings(argv);
-  std::vector<char*> env_list = c_strings(env);
-  pid_t child = fork();
-  if (child == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    (void)dup2(null_fd, STDIN_FILENO);
-    (void)dup2(null_fd, STDOUT_FILENO);
-    (void)dup2(null_fd, STDERR_FILENO);
-    execve(argv_list[0], argv_list.data(), env_list.data());
-    _exit(127);
-  }
-  return {child, console_path, {}};
+  return start_emulator(std::move(argv), std::move(env), console_path);
 }
 
 int finish_freedos(const ScopedTempDir& dir, const StartedRun& started, int emulator_status) {

@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "e2e/backend.h"
 #include "e2e/run_dakro.h"
@@ -188,6 +190,21 @@ std::vector<std::string> with_args(std::vector<std::string> command,
   return command;
 }
 
+// A run with two equal answers and a score file that holds one record of 10,
+// while another program, started as `holder` says in the run's directory,
+// holds the score file once it has said `word`; nothing when it did not.
+std::optional<Outcome> graded_while_held(std::vector<std::string> holder, const std::string& word) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "a.out", "42");
+  write_file(dir / "punctaj.txt", "\r\n10");
+  pid_t other = start_and_hear(dir, std::move(holder), word);
+  if (other <= 0) return std::nullopt;
+  Outcome outcome = run_dakro(dir, {.args = {"a.ok", "a.out"}});
+  stop(other);
+  return outcome;
+}
+
 TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
   std::vector<std::string> holder_command = windows_helper_command("hold_lock");
   if (holder_command.empty())
@@ -209,17 +226,12 @@ TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    write_file(dir / "a.out", "42");
-    write_file(dir / "punctaj.txt", "\r\n10");
     // Another program takes the lock by which runs take turns at each write.
-    pid_t holder = start_and_hear(
-        dir, with_args(holder_command, {"punctaj.txt", c.kind, c.seconds}), "locked");
-    if (holder > 0) {
-      EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+    std::optional<Outcome> outcome =
+        graded_while_held(with_args(holder_command, {"punctaj.txt", c.kind, c.seconds}), "locked");
+    if (outcome) {
+      EXPECT_EQ(*outcome, c.outcome);
     }
-    stop(holder);
   }
 }
 
@@ -239,17 +251,12 @@ TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    write_file(dir / "a.out", "42");
-    write_file(dir / "punctaj.txt", "\r\n10");
     // Another program opens the score file and lets nobody else write it.
-    pid_t holder =
-        start_and_hear(dir, with_args(holder_command, {"punctaj.txt", c.seconds}), "opened");
-    if (holder > 0) {
-      EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+    std::optional<Outcome> outcome =
+        graded_while_held(with_args(holder_command, {"punctaj.txt", c.seconds}), "opened");
+    if (outcome) {
+      EXPECT_EQ(*outcome, c.outcome);
     }
-    stop(holder);
   }
 }
 

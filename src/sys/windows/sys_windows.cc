@@ -98,17 +98,28 @@ constexpr ULONGLONG turn_wait_ms = 5000;
 
 bool is_pipe(HANDLE file) { return GetFileType(file) == FILE_TYPE_PIPE; }
 
+// Asks `ready` every `pause_ms` until it says yes or `wait_ms` have passed.
+// Returns its last answer; the last error stays that of its last call.
+template <typename Ready>
+bool ready_within(ULONGLONG wait_ms, DWORD pause_ms, Ready ready) {
+  ULONGLONG give_up = GetTickCount64() + wait_ms;
+  while (!ready()) {
+    if (GetTickCount64() >= give_up) return false;
+    Sleep(pause_ms);
+  }
+  return true;
+}
+
 // Opens the score file, waiting as a write waits for its turn while another
 // program (a spreadsheet showing the scores) holds it open without letting
 // others write: it may close it in a moment, and the record would be lost.
 Result open_score_file(const char* name, Handle& handle) {
-  ULONGLONG give_up = GetTickCount64() + turn_wait_ms;
-  for (;;) {
-    HANDLE file = open_file(name, append_access, OPEN_EXISTING);
-    if (usable(file) || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= give_up)
-      return opened(file, handle);
-    Sleep(10);
-  }
+  HANDLE file = INVALID_HANDLE_VALUE;
+  (void)ready_within(turn_wait_ms, 10, [&] {
+    file = open_file(name, append_access, OPEN_EXISTING);
+    return usable(file) || GetLastError() != ERROR_SHARING_VIOLATION;
+  });
+  return opened(file, handle);
 }
 
 }  // namespace
@@ -143,15 +154,11 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
 }
 
 bool wait_for_input(Handle handle, int milliseconds) {
-  ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-  for (;;) {
+  return ready_within(static_cast<ULONGLONG>(milliseconds), 10, [&] {
     DWORD waiting = 0;
     // A broken pipe has come to its end, which a read then finds.
-    if (!PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
-      return true;
-    if (GetTickCount64() >= give_up) return false;
-    Sleep(10);
-  }
+    return !PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0;
+  });
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
@@ -163,16 +170,13 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   OVERLAPPED turn{};
   turn.OffsetHigh = 0x7FFFFFFF;
   bool turn_taken = false;
-  if (GetFileType(file) == FILE_TYPE_DISK) {
-    ULONGLONG give_up = GetTickCount64() + turn_wait_ms;
-    while (!(turn_taken = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                                     1, 0, &turn))) {
-      // A file system without locks is written as it allows.
-      if (GetLastError() != ERROR_LOCK_VIOLATION) break;
-      if (GetTickCount64() >= give_up) return Result::failed;
-      Sleep(1);
-    }
-  }
+  if (GetFileType(file) == FILE_TYPE_DISK && !ready_within(turn_wait_ms, 1, [&] {
+        turn_taken =
+            LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &turn);
+        // A file system without locks is written as it allows.
+        return turn_taken || GetLastError() != ERROR_LOCK_VIOLATION;
+      }))
+    return Result::failed;
   DWORD went = 0;
   bool written = WriteFile(file, bytes, static_cast<DWORD>(size), &went, nullptr);
   if (turn_taken) (void)UnlockFileEx(file, 0, 1, 0, &turn);
