@@ -51,7 +51,7 @@ if(NOT DAKRO_DOSBOX)
   add_skipped_suite(dos. "the DOS tests need the Debian package dosbox")
   return()
 endif()
-add_e2e_suite(dos.
+add_e2e_suite(dos. EMULATED
   ENVIRONMENT DAKRO_BACKEND=dosbox DAKRO_PROGRAM=${DAKRO_DOS_PROGRAM}
               DAKRO_EMULATOR=${DAKRO_DOSBOX} DAKRO_TIMEOUT=${DAKRO_TIMEOUT}
               DAKRO_MTOOLS=${DAKRO_MTOOLS}

@@ -93,6 +93,19 @@ std::chrono::seconds run_deadline() {
   return std::chrono::seconds(150);
 }
 
+std::size_t runs_at_once() {
+  switch (settings().backend) {
+    case Backend::dosbox:
+      return 22;
+    case Backend::freedos:
+      return 2;
+    case Backend::native:
+    case Backend::wine:
+      break;
+  }
+  return 8;
+}
+
 bool testing_windows_program() { return settings().backend == Backend::wine; }
 
 bool testing_dos_program() {
