@@ -39,11 +39,13 @@ configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
 # one holds the lock on a score file by which runs take turns, one keeps a
 # score file open without letting others write it, one is a named pipe that
 # never sends a byte. Each is run through Wine as the checker is.
+# windows.h without the parts that they never use compiles in a third less time.
+set(dakro_small_program_flags -O2 -static -DWIN32_LEAN_AND_MEAN -Wall -Wextra -Werror)
 set(dakro_wine_helpers)
 foreach(dakro_helper hold_lock hold_open silent_pipe)
   set(dakro_helper_program ${CMAKE_BINARY_DIR}/wine/${dakro_helper}.exe)
   add_custom_command(OUTPUT ${dakro_helper_program}
-    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_helper_program}
+    COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_helper_program}
             ${CMAKE_CURRENT_SOURCE_DIR}/wine/${dakro_helper}.cc
     DEPENDS wine/${dakro_helper}.cc)
   list(APPEND dakro_wine_helpers ${dakro_helper_program})
@@ -75,7 +77,7 @@ set(dakro_solutions)
 foreach(solution copy_input lose_output)
   set(dakro_${solution} ${CMAKE_BINARY_DIR}/wine/${solution}.exe)
   add_custom_command(OUTPUT ${dakro_${solution}}
-    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_${solution}}
+    COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_${solution}}
             ${CMAKE_CURRENT_SOURCE_DIR}/examples/${solution}.cc
     DEPENDS examples/${solution}.cc)
   list(APPEND dakro_solutions ${dakro_${solution}})
