@@ -21,6 +21,7 @@ Settings chosen_settings() {
   Settings chosen{.program = variable("DAKRO_PROGRAM"),
                   .emulator = variable("DAKRO_EMULATOR"),
                   .timeout = variable("DAKRO_TIMEOUT"),
+                  .nice = variable("DAKRO_NICE"),
                   .windows_helpers = variable("DAKRO_WINDOWS_HELPERS"),
                   .boot_image = variable("DAKRO_BOOT_IMAGE"),
                   .mtools = variable("DAKRO_MTOOLS"),

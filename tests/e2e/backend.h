@@ -22,13 +22,14 @@ enum class Backend { native, wine, dosbox, freedos };
 ///   given its path and arguments; for DOSBox and FreeDOS, the emulator
 ///   (dosbox, qemu-system-i386);
 /// - DAKRO_TIMEOUT: the `timeout` program around each emulator;
+/// - DAKRO_NICE: the `nice` program, which starts DOSBox at a low priority;
 /// - DAKRO_WINDOWS_HELPERS: the folder of the small Windows programs that
 ///   stand for other programs on a grader's machine;
 /// - DAKRO_BOOT_IMAGE, DAKRO_MTOOLS, DAKRO_MKFS_FAT: FreeDOS's boot floppy,
 ///   which is copied and never written, mtools and mkfs.fat.
 struct Settings {
   Backend backend = Backend::native;
-  std::string program, emulator, timeout, windows_helpers, boot_image, mtools, mkfs_fat;
+  std::string program, emulator, timeout, nice, windows_helpers, boot_image, mtools, mkfs_fat;
 };
 const Settings& settings();
 

@@ -54,7 +54,7 @@ StartedRun launch_dosbox(const std::vector<std::string>& dirs, const std::string
   // DOSBox spins on its clock while its emulated machine waits: at the
   // lowest priority that spin gives way to the tests that need a core, and
   // DOSBox still keeps time.
-  std::vector<std::string> argv{"/usr/bin/nice", "-n", "10", settings().timeout, "-k", "5", "60"};
+  std::vector<std::string> argv{settings().nice, "-n", "15", settings().timeout, "-k", "5", "60"};
   if (root)
     argv.insert(argv.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
   argv.insert(argv.end(), {settings().emulator, "-conf", outside + "/dosbox.cnf", "-c",

@@ -41,18 +41,16 @@ Outcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
   return run_dakro(dir, {.args = {expected, tested}, .memory_limit = memory_bound()});
 }
 
-// Writes `size` bytes of `byte` after `head`, a block at a time.
+// Writes `head` and a mebibyte of `byte`, then leaves a hole up to `size`
+// bytes in all: the token is settled in the first block, and the file costs
+// a mebibyte of disk where the file system keeps holes.
 void write_long_file(const std::string& path, const std::string& head, char byte,
                      unsigned long size) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_NE(fd, -1);
-  ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-  std::string block(1 << 20, byte);
-  for (unsigned long left = size; left > 0;) {
-    std::size_t take = std::min<unsigned long>(left, block.size());
-    ASSERT_EQ(write(fd, block.data(), take), static_cast<ssize_t>(take));
-    left -= take;
-  }
+  std::string start = head + std::string(1 << 20, byte);
+  ASSERT_EQ(write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
   (void)close(fd);
 }
 
@@ -62,7 +60,7 @@ TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
   ScopedTempDir dir;
   struct statvfs disk {};
   ASSERT_EQ(statvfs(dir.path().c_str(), &disk), 0);
-  if (disk.f_bavail * disk.f_frsize < 4 * size) GTEST_SKIP() << "less than 4 GiB of free disk";
+  if (disk.f_bavail * disk.f_frsize < size) GTEST_SKIP() << "less than 1 GiB of free disk";
   write_file(dir / "a.ok", "42");
   ASSERT_NO_FATAL_FAILURE(write_long_file(dir / "a.out", "42", 'x', size));
   EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
