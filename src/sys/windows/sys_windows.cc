@@ -188,15 +188,18 @@ bool volume_part(HANDLE file, std::uint64_t index, std::uint64_t& volume) {
   return true;
 }
 
-// A first file closed before another of its index came is forgotten, so its
-// handle, which a later open may be given, is never asked; one whose serial
-// was asked stays, the serial standing for it.
+// A closed handle may be given to a later open, so it is never asked: a
+// first file closed before another of its index came is forgotten, and one
+// whose serial was asked stays without its handle, the serial standing for it.
 void forget(HANDLE file) {
   FirstOfIndex* end = firsts + first_count;
   FirstOfIndex* first =
       std::find_if(firsts, end, [&](const FirstOfIndex& f) { return f.file == file; });
-  if (first == end || first->serial_asked) return;
-  *first = firsts[--first_count];
+  if (first == end) return;
+  if (first->serial_asked)
+    first->file = nullptr;
+  else
+    *first = firsts[--first_count];
 }
 
 }  // namespace
