@@ -1,8 +1,9 @@
 # Tests that cannot run beside each other, native, under Wine and under
 # qemu-user alike.
 
-# Each writes a gibibyte to the temporary directory after checking the free
-# space there; two at once would each count the other's space as free.
+# Each makes a file of a gibibyte in the temporary directory after checking
+# the free space there, which a file system that keeps no holes fills; two at
+# once would each count the other's space as free.
 set_tests_properties(HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      wine.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      aarch64.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict

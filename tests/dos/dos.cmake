@@ -3,6 +3,7 @@
 # DAKRO_FREEDOS_TESTS, under FreeDOS. Without the tools the tests are
 # reported as skipped, naming the packages that bring them.
 find_program(DAKRO_TIMEOUT timeout)
+find_program(DAKRO_NICE nice)
 # Only the case of a FAT disk image needs mtools; without it that case alone
 # is skipped.
 find_program(DAKRO_MTOOLS mtools)
@@ -16,7 +17,7 @@ function(add_skipped_suite prefix reason)
   set_tests_properties(${prefix}e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
 endfunction()
 
-if(NOT DAKRO_TIMEOUT OR NOT DAKRO_STUBS_32)
+if(NOT DAKRO_TIMEOUT OR NOT DAKRO_NICE OR NOT DAKRO_STUBS_32)
   if(DAKRO_DOS_TESTS)
     add_skipped_suite(dos. "the DOS tests need the Debian package g++-multilib")
   endif()
@@ -51,9 +52,9 @@ if(NOT DAKRO_DOSBOX)
   add_skipped_suite(dos. "the DOS tests need the Debian package dosbox")
   return()
 endif()
-add_e2e_suite(dos.
+add_e2e_suite(dos. EMULATED
   ENVIRONMENT DAKRO_BACKEND=dosbox DAKRO_PROGRAM=${DAKRO_DOS_PROGRAM}
-              DAKRO_EMULATOR=${DAKRO_DOSBOX} DAKRO_TIMEOUT=${DAKRO_TIMEOUT}
+              DAKRO_EMULATOR=${DAKRO_DOSBOX} DAKRO_TIMEOUT=${DAKRO_TIMEOUT} DAKRO_NICE=${DAKRO_NICE}
               DAKRO_MTOOLS=${DAKRO_MTOOLS}
   PROPERTIES TIMEOUT 300)
 

@@ -72,62 +72,68 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
   }
 }
 
-TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
+// A FIFO as the tested file, with a writer that opened it first and holds it
+// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it).
+struct FifoCase {
+  const char* name;
+  int writer_seconds;
+  std::string bytes;
+  Outcome outcome;
+};
+
+void check_fifo_case(const FifoCase& c) {
   if (testing_dos_program() || testing_windows_program())
     GTEST_SKIP() << "needs FIFOs of the native system";
-  struct Case {
-    const char* name;
-    // How long a writer holds the FIFO open after writing `bytes`; -1: none opens it.
-    int writer_seconds;
-    std::string bytes;
-    Outcome outcome;
-  } cases[] = {
+  SCOPED_TRACE(c.name);
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  std::string fifo = dir / "a.out";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  pid_t writer = -1;
+  // The writer is there before the checker opens the FIFO: a reader of the
+  // test's own lets its open go through, and it says when it has opened.
+  int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_NE(holder, -1);
+  if (c.writer_seconds >= 0) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    writer = fork();
+    if (writer == 0) {
+      (void)close(holder);
+      int fd = open(fifo.c_str(), O_WRONLY);
+      if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
+      (void)!write(ready[1], "r", 1);
+      sleep(static_cast<unsigned>(c.writer_seconds));
+      _exit(0);
+    }
+    (void)close(ready[1]);
+    char said;
+    ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
+    (void)close(ready[0]);
+  }
+  (void)close(holder);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
+      << "the run outlasted the bound on a pipe's silence";
+  if (writer > 0) {
+    (void)kill(writer, SIGKILL);
+    (void)waitpid(writer, nullptr, 0);
+  }
+}
+
+TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
+  const FifoCase cases[] = {
       // No writer: the end of the input, no token.
       {"no writer", -1, "", {0, different_text, "\r\n0"}},
-      // A writer that stays without sending a byte: after ten seconds the
-      // file counts as unreadable.
-      {"a silent writer", 15, "", unusable},
       // A slow writer within the bound is read as usual.
       {"a writer that sends the answer and stays", 15, "42\n", {0, equal_text, "\r\n10"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    std::string fifo = dir / "a.out";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    pid_t writer = -1;
-    // The writer is there before the checker opens the FIFO: a reader of the
-    // test's own lets its open go through, and it says when it has opened.
-    int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_NE(holder, -1);
-    if (c.writer_seconds >= 0) {
-      int ready[2];
-      ASSERT_EQ(pipe(ready), 0);
-      writer = fork();
-      if (writer == 0) {
-        (void)close(holder);
-        int fd = open(fifo.c_str(), O_WRONLY);
-        if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
-        (void)!write(ready[1], "r", 1);
-        sleep(static_cast<unsigned>(c.writer_seconds));
-        _exit(0);
-      }
-      (void)close(ready[1]);
-      char said;
-      ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
-      (void)close(ready[0]);
-    }
-    (void)close(holder);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
-        << "the run outlasted the bound on a pipe's silence";
-    if (writer > 0) {
-      (void)kill(writer, SIGKILL);
-      (void)waitpid(writer, nullptr, 0);
-    }
-  }
+  for (const FifoCase& c : cases) check_fifo_case(c);
+}
+
+TEST(BoundTest, AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds) {
+  check_fifo_case({"a silent writer", 15, "", unusable});
 }
 
 TEST(AnswerFileTest, ATerminalIsNeverRead) {

@@ -21,6 +21,7 @@ Settings chosen_settings() {
   Settings chosen{.program = variable("DAKRO_PROGRAM"),
                   .emulator = variable("DAKRO_EMULATOR"),
                   .timeout = variable("DAKRO_TIMEOUT"),
+                  .nice = variable("DAKRO_NICE"),
                   .windows_helpers = variable("DAKRO_WINDOWS_HELPERS"),
                   .boot_image = variable("DAKRO_BOOT_IMAGE"),
                   .mtools = variable("DAKRO_MTOOLS"),
@@ -91,6 +92,19 @@ std::chrono::seconds run_deadline() {
       break;
   }
   return std::chrono::seconds(150);
+}
+
+std::size_t runs_at_once() {
+  switch (settings().backend) {
+    case Backend::dosbox:
+      return 22;
+    case Backend::freedos:
+      return 2;
+    case Backend::native:
+    case Backend::wine:
+      break;
+  }
+  return 8;
 }
 
 bool testing_windows_program() { return settings().backend == Backend::wine; }

@@ -22,19 +22,25 @@ enum class Backend { native, wine, dosbox, freedos };
 ///   given its path and arguments; for DOSBox and FreeDOS, the emulator
 ///   (dosbox, qemu-system-i386);
 /// - DAKRO_TIMEOUT: the `timeout` program around each emulator;
+/// - DAKRO_NICE: the `nice` program, which starts DOSBox at a low priority;
 /// - DAKRO_WINDOWS_HELPERS: the folder of the small Windows programs that
 ///   stand for other programs on a grader's machine;
 /// - DAKRO_BOOT_IMAGE, DAKRO_MTOOLS, DAKRO_MKFS_FAT: FreeDOS's boot floppy,
 ///   which is copied and never written, mtools and mkfs.fat.
 struct Settings {
   Backend backend = Backend::native;
-  std::string program, emulator, timeout, windows_helpers, boot_image, mtools, mkfs_fat;
+  std::string program, emulator, timeout, nice, windows_helpers, boot_image, mtools, mkfs_fat;
 };
 const Settings& settings();
 
 /// How long the harness waits for a run before it ends it: a run that hangs
 /// fails its row instead of the suite.
 std::chrono::seconds run_deadline();
+
+/// How many runs of one table go at once: DOSBox makes them one after
+/// another in one start, as many as it has drive letters for; an emulated
+/// PC under QEMU keeps a core busy.
+std::size_t runs_at_once();
 
 /// NUL-terminated copies of `words` for execve, valid while `words` lives.
 std::vector<char*> c_strings(std::vector<std::string>& words);
@@ -61,6 +67,14 @@ StartedRun start_emulator(std::vector<std::string> argv, std::vector<std::string
 StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
                         const std::string& console_path);
 int finish_dosbox(const ScopedTempDir& dir, const StartedRun& started, int emulator_status);
+
+/// DOSBox: starts the runs `runs`, one after another in one DOSBox start, each
+/// on the directory of `dirs` with its index as a drive of its own, their
+/// consoles and batch files in `outside`; as many as there are drives for
+/// them (runs_at_once). Every run started has the one DOSBox as its process.
+std::vector<StartedRun> start_dosbox_together(const std::vector<ScopedTempDir>& dirs,
+                                              const std::vector<Invocation>& runs,
+                                              const ScopedTempDir& outside);
 
 /// FreeDOS on QEMU: drive C: is a FAT16 image of `dir` made for this run;
 /// finish_freedos turns QEMU's end into the run's status and copies the

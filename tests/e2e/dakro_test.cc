@@ -97,15 +97,22 @@ TEST(DakroTest, Runs) {
        {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string(1 << 20, 'z') + "\n"}},
        {0, equal_text, "\r\n10"}},
   };
+  std::vector<const Case*> rows;
+  std::vector<FreshRun> runs;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     std::vector<std::string> names = c.args;
     for (const auto& [name, bytes] : c.files) names.push_back(name);
     if (std::string reason = why_names_cannot_exist(names); !reason.empty()) {
       std::cout << "not run on this system: " << c.name << ": " << reason << "\n";
       continue;
     }
-    EXPECT_EQ(run_dakro(c.args, c.files), c.outcome);
+    rows.push_back(&c);
+    runs.push_back({c.args, c.files});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]->name);
+    EXPECT_EQ(outcomes[i], rows[i]->outcome);
   }
 }
 
@@ -201,13 +208,18 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
        {"nul.ok", "empty.out"},
        {0, equal_text, "\r\n10"}},
   };
+  std::vector<FreshRun> runs;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     // Files of the host with the devices' names, which the system under
     // test must not open in their place.
     std::map<std::string, std::string> files{{"a.ok", "42"}, {"a.out", "42"}, {"empty.out", ""}};
     for (const std::string& name : c.args) files.emplace(name, "42");
-    EXPECT_EQ(run_dakro(c.args, files), c.outcome);
+    runs.push_back({c.args, files});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcomes[static_cast<std::size_t>(&c - cases)], c.outcome);
   }
 }
 
@@ -502,7 +514,7 @@ TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
 TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   if (!address_space_can_be_bounded()) GTEST_SKIP() << "no bound on the address space fits here";
   if (std::string reason = why_tokens_cannot_be_huge(); !reason.empty()) GTEST_SKIP() << reason;
-  constexpr unsigned long limit = 16ul << 20;
+  constexpr unsigned long limit = 4ul << 20;
   // The DOS program lives in one 64 KiB segment, so tokens a little longer
   // than that already show that it holds neither; DOSBox reads a file far
   // slower than a native run does.

@@ -14,10 +14,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "e2e/backend.h"
@@ -38,18 +41,16 @@ Outcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
   return run_dakro(dir, {.args = {expected, tested}, .memory_limit = memory_bound()});
 }
 
-// Writes `size` bytes of `byte` after `head`, a block at a time.
+// Writes `head` and a mebibyte of `byte`, then leaves a hole up to `size`
+// bytes in all: the token is settled in the first block, and the file costs
+// a mebibyte of disk where the file system keeps holes.
 void write_long_file(const std::string& path, const std::string& head, char byte,
                      unsigned long size) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_NE(fd, -1);
-  ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-  std::string block(1 << 20, byte);
-  for (unsigned long left = size; left > 0;) {
-    std::size_t take = std::min<unsigned long>(left, block.size());
-    ASSERT_EQ(write(fd, block.data(), take), static_cast<ssize_t>(take));
-    left -= take;
-  }
+  std::string start = head + std::string(1 << 20, byte);
+  ASSERT_EQ(write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
   (void)close(fd);
 }
 
@@ -59,7 +60,7 @@ TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
   ScopedTempDir dir;
   struct statvfs disk {};
   ASSERT_EQ(statvfs(dir.path().c_str(), &disk), 0);
-  if (disk.f_bavail * disk.f_frsize < 4 * size) GTEST_SKIP() << "less than 4 GiB of free disk";
+  if (disk.f_bavail * disk.f_frsize < size) GTEST_SKIP() << "less than 1 GiB of free disk";
   write_file(dir / "a.ok", "42");
   ASSERT_NO_FATAL_FAILURE(write_long_file(dir / "a.out", "42", 'x', size));
   EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
@@ -119,9 +120,12 @@ TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
 
 TEST(HostileTest, RandomBytes) {
   ScopedTempDir dir;
-  std::mt19937 generator(20261222);
+  std::mt19937_64 generator(20261222);
   std::string noise(16 << 20, '\0');
-  for (char& byte : noise) byte = static_cast<char>(generator());
+  for (std::size_t at = 0; at < noise.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t bytes = generator();
+    std::memcpy(&noise[at], &bytes, sizeof bytes);
+  }
   write_file(dir / "noise", noise);
   write_file(dir / "noise.out", noise);
   write_file(dir / "a.ok", "42");
@@ -193,109 +197,123 @@ std::vector<std::string> with_args(std::vector<std::string> command,
 // A run with two equal answers and a score file that holds one record of 10,
 // while another program, started as `holder` says in the run's directory,
 // holds the score file once it has said `word`; nothing when it did not.
-std::optional<Outcome> graded_while_held(std::vector<std::string> holder, const std::string& word) {
+// With `let_go`, the other program is stopped a second after the run
+// started, and the run must still have been waiting for the file then.
+std::optional<Outcome> graded_while_held(std::vector<std::string> holder, const std::string& word,
+                                         bool let_go) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "a.out", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
   pid_t other = start_and_hear(dir, std::move(holder), word);
   if (other <= 0) return std::nullopt;
-  Outcome outcome = run_dakro(dir, {.args = {"a.ok", "a.out"}});
+  ScopedTempDir outside;
+  StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}}, outside / "console");
+  if (let_go) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(read_file(dir / "punctaj.txt"), "\r\n10") << "the run did not wait for the file";
+    stop(other);
+    other = -1;
+  }
+  Outcome outcome = finish_dakro(dir, run);
   stop(other);
   return outcome;
 }
 
-TEST(HostileTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
+// Another program takes the lock by which runs take turns at each write, of
+// the kind `kind`, for a minute.
+void check_locked_score_file(const char* kind, bool let_go, const Outcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_lock");
   if (holder_command.empty())
     GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
-  struct Case {
-    const char* name;
-    // The kind of lock and how many seconds it is held.
-    const char* kind;
-    const char* seconds;
-    Outcome outcome;
-  } cases[] = {
-      // Held far longer than any run may wait for its turn.
-      {"an exclusive lock", "exclusive", "60", {253, equal_text + no_score_text, "\r\n10"}},
-      // A shared lock keeps the turn from the run as well: the checker's own
-      // lock must be exclusive.
-      {"a shared lock", "shared", "60", {253, equal_text + no_score_text, "\r\n10"}},
-      // Given up within the wait: the record is written once the turn comes.
-      {"a shared lock for a moment", "shared", "3", {0, equal_text, "\r\n10\r\n10"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Another program takes the lock by which runs take turns at each write.
-    std::optional<Outcome> outcome =
-        graded_while_held(with_args(holder_command, {"punctaj.txt", c.kind, c.seconds}), "locked");
-    if (outcome) {
-      EXPECT_EQ(*outcome, c.outcome);
-    }
+  SCOPED_TRACE(kind);
+  std::optional<Outcome> outcome =
+      graded_while_held(with_args(holder_command, {"punctaj.txt", kind, "60"}), "locked", let_go);
+  if (outcome) {
+    EXPECT_EQ(*outcome, expected);
   }
 }
 
-TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
+// Another program opens the score file and lets nobody else write it, for a minute.
+void check_score_file_held_open(bool let_go, const Outcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_open");
   if (holder_command.empty())
     GTEST_SKIP() << "sharing modes that keep others from writing are the Windows program's";
-  struct Case {
-    const char* name;
-    const char* seconds;
-    Outcome outcome;
-  } cases[] = {
-      // A run waits as long for the file as for its turn at a write, no longer.
-      {"for longer than a run waits", "60", {253, no_score_text, "\r\n10"}},
-      // Closed within the wait: the record is written once it opens.
-      {"for a moment", "3", {0, equal_text, "\r\n10\r\n10"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Another program opens the score file and lets nobody else write it.
-    std::optional<Outcome> outcome =
-        graded_while_held(with_args(holder_command, {"punctaj.txt", c.seconds}), "opened");
-    if (outcome) {
-      EXPECT_EQ(*outcome, c.outcome);
-    }
+  std::optional<Outcome> outcome =
+      graded_while_held(with_args(holder_command, {"punctaj.txt", "60"}), "opened", let_go);
+  if (outcome) {
+    EXPECT_EQ(*outcome, expected);
   }
 }
 
-TEST(HostileTest, ANamedPipeEndsItsInputWhenItsWriterClosesItOrFallsSilent) {
+// Given up while the run waits: the record is written once the turn comes. A
+// shared lock keeps the turn from the run as well: the checker's own lock
+// must be exclusive.
+TEST(HostileTest, AScoreFileLockedByAnotherProgramIsWrittenOnceLetGo) {
+  for (const char* kind : {"exclusive", "shared"})
+    check_locked_score_file(kind, true, {0, equal_text, "\r\n10\r\n10"});
+}
+
+// Held far longer than any run may wait for its turn.
+TEST(BoundTest, AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun) {
+  for (const char* kind : {"exclusive", "shared"})
+    check_locked_score_file(kind, false, {253, equal_text + no_score_text, "\r\n10"});
+}
+
+// Closed while the run waits: the record is written once it opens.
+TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWrittenOnceLetGo) {
+  check_score_file_held_open(true, {0, equal_text, "\r\n10\r\n10"});
+}
+
+// A run waits as long for the file as for its turn at a write, no longer.
+TEST(BoundTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
+  check_score_file_held_open(false, {253, no_score_text, "\r\n10"});
+}
+
+// A named pipe of the contestant's program as an answer file: its first
+// bytes `sent`, if any, and how many seconds after that it keeps its end open
+// without writing.
+struct NamedPipeCase {
+  const char* name;
+  bool tested;
+  std::string sent;
+  const char* seconds;
+  Outcome outcome;
+};
+
+void check_named_pipe_case(const NamedPipeCase& c, int number) {
   std::vector<std::string> pipe_command = windows_helper_command("silent_pipe");
   if (pipe_command.empty())
     GTEST_SKIP() << "named pipes of the \\\\.\\pipe\\ kind are the Windows program's";
-  struct Case {
-    const char* name;
-    bool tested;
-    // What the contestant's program sends first, if anything, and for how
-    // many seconds after that it keeps its end open without writing.
-    std::string sent;
-    const char* seconds;
-    Outcome outcome;
-  } cases[] = {
+  SCOPED_TRACE(c.name);
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  const std::string pipe_name =
+      "\\\\.\\pipe\\dakro-" + std::to_string(getpid()) + "-" + std::to_string(number);
+  std::vector<std::string> writer_args = {pipe_name, c.seconds};
+  if (!c.sent.empty()) writer_args.push_back(c.sent);
+  pid_t writer = start_and_hear(dir, with_args(pipe_command, writer_args), "listening");
+  if (writer > 0) {
+    std::vector<std::string> args = {"a.ok", pipe_name};
+    if (!c.tested) args = {pipe_name, "a.ok"};
+    EXPECT_EQ(run_dakro(dir, {.args = args}), c.outcome);
+  }
+  stop(writer);
+}
+
+// A pipe that its writer closed has come to its end, as a file does.
+TEST(HostileTest, ANamedPipeEndsItsInputWhenItsWriterClosesIt) {
+  check_named_pipe_case({"the answer, then closed", true, "42", "0", {0, equal_text, "\r\n10"}}, 0);
+}
+
+TEST(BoundTest, ANamedPipeWhoseWriterFallsSilentIsGivenUpAfterTenSeconds) {
+  const NamedPipeCase cases[] = {
       // After ten seconds without a byte the pipe counts as unreadable.
       {"silent, as the tested file", true, "", "60", {255, no_tested_text, "\r\n0"}},
       // Nothing to grade against; the score file was opened already.
       {"silent, as the expected answer", false, "", "60", {252, no_expected_text, ""}},
-      // A pipe that its writer closed has come to its end, as a file does.
-      {"the answer, then closed", true, "42", "0", {0, equal_text, "\r\n10"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    const std::string pipe_name =
-        "\\\\.\\pipe\\dakro-" + std::to_string(getpid()) + "-" + std::to_string(&c - cases);
-    std::vector<std::string> writer_args = {pipe_name, c.seconds};
-    if (!c.sent.empty()) writer_args.push_back(c.sent);
-    pid_t writer = start_and_hear(dir, with_args(pipe_command, writer_args), "listening");
-    if (writer > 0) {
-      std::vector<std::string> args = {"a.ok", pipe_name};
-      if (!c.tested) args = {pipe_name, "a.ok"};
-      EXPECT_EQ(run_dakro(dir, {.args = args}), c.outcome);
-    }
-    stop(writer);
-  }
+  for (const NamedPipeCase& c : cases) check_named_pipe_case(c, static_cast<int>(&c - cases) + 1);
 }
 
 TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {

@@ -207,15 +207,12 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
   return started;
 }
 
-Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
+namespace {
+
+// What a started run left in `dir` and on its console, its program or
+// emulator having ended with `status` (nothing: ended at its deadline).
+Outcome outcome_of(const ScopedTempDir& dir, const StartedRun& started, std::optional<int> status) {
   Outcome outcome;
-  // A run that never started has nothing to wait for: waiting for any child
-  // instead would take another run's status.
-  if (started.pid <= 0) {
-    ADD_FAILURE() << "the checker could not be started";
-    return outcome;
-  }
-  std::optional<int> status = wait_until(started.pid, started.deadline);
   if (!status) {
     ADD_FAILURE() << "the run did not end within " << run_deadline().count() << " seconds";
   } else {
@@ -230,6 +227,18 @@ Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
   return outcome;
 }
 
+}  // namespace
+
+Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
+  // A run that never started has nothing to wait for: waiting for any child
+  // instead would take another run's status.
+  if (started.pid <= 0) {
+    ADD_FAILURE() << "the checker could not be started";
+    return {};
+  }
+  return outcome_of(dir, started, wait_until(started.pid, started.deadline));
+}
+
 Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
   ScopedTempDir outside;
   return finish_dakro(dir, start_dakro(dir, run, outside / "console"));
@@ -241,6 +250,35 @@ Outcome run_dakro(const std::vector<std::string>& args,
   ScopedTempDir dir;
   for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
   return run_dakro(dir, Invocation{.args = args, .env = env});
+}
+
+std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs) {
+  std::vector<Outcome> outcomes;
+  for (std::size_t first = 0; first < runs.size(); first += runs_at_once()) {
+    std::size_t count = std::min(runs_at_once(), runs.size() - first);
+    std::vector<ScopedTempDir> dirs(count), outsides(count);
+    std::vector<Invocation> invocations;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const auto& [name, bytes] : runs[first + i].files) write_file(dirs[i] / name, bytes);
+      invocations.push_back({.args = runs[first + i].args});
+    }
+    if (settings().backend == Backend::dosbox) {
+      std::vector<StartedRun> started = start_dosbox_together(dirs, invocations, outsides[0]);
+      std::optional<int> status;
+      if (started[0].pid > 0)
+        status = wait_until(started[0].pid, std::chrono::steady_clock::now() + run_deadline());
+      else
+        ADD_FAILURE() << "DOSBox could not be started";
+      for (std::size_t i = 0; i < count; ++i)
+        outcomes.push_back(outcome_of(dirs[i], started[i], status));
+      continue;
+    }
+    std::vector<StartedRun> started;
+    for (std::size_t i = 0; i < count; ++i)
+      started.push_back(start_dakro(dirs[i], invocations[i], outsides[i] / "console"));
+    for (std::size_t i = 0; i < count; ++i) outcomes.push_back(finish_dakro(dirs[i], started[i]));
+  }
+  return outcomes;
 }
 
 }  // namespace dakro_test

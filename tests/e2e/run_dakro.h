@@ -179,4 +179,16 @@ Outcome run_dakro(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& files = {},
                   const std::vector<std::string>& env = {});
 
+/// A run in a fresh directory that holds `files` (name to bytes).
+struct FreshRun {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files = {};
+};
+
+/// The outcomes of `runs`, in their order, the runs started together as
+/// far as the back end allows (runs_at_once): rows of a table that share
+/// nothing then cost about one run's time where each run is an emulator's
+/// start.
+std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs);
+
 }  // namespace dakro_test

@@ -4,10 +4,12 @@
 find_program(DAKRO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(DAKRO_WINE wine)
 find_program(DAKRO_WINEBOOT wineboot)
+find_program(DAKRO_WINESERVER wineserver)
 find_program(DAKRO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
 set(dakro_wine_packages "g++-mingw-w64-x86-64-posix wine wine64")
 
-if(NOT DAKRO_MINGW_CXX OR NOT DAKRO_MINGW_OBJDUMP OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT)
+if(NOT DAKRO_MINGW_CXX OR NOT DAKRO_MINGW_OBJDUMP OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT
+   OR NOT DAKRO_WINESERVER)
   add_test(NAME wine.e2e COMMAND ${dakro_label_skip} ${CMAKE_COMMAND} -E echo
            "skipped: the Windows tests need the Debian packages ${dakro_wine_packages}")
   set_tests_properties(wine.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
@@ -37,11 +39,13 @@ configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
 # one holds the lock on a score file by which runs take turns, one keeps a
 # score file open without letting others write it, one is a named pipe that
 # never sends a byte. Each is run through Wine as the checker is.
+# windows.h without the parts that they never use compiles in a third less time.
+set(dakro_small_program_flags -O2 -static -DWIN32_LEAN_AND_MEAN -Wall -Wextra -Werror)
 set(dakro_wine_helpers)
 foreach(dakro_helper hold_lock hold_open silent_pipe)
   set(dakro_helper_program ${CMAKE_BINARY_DIR}/wine/${dakro_helper}.exe)
   add_custom_command(OUTPUT ${dakro_helper_program}
-    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_helper_program}
+    COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_helper_program}
             ${CMAKE_CURRENT_SOURCE_DIR}/wine/${dakro_helper}.cc
     DEPENDS wine/${dakro_helper}.cc)
   list(APPEND dakro_wine_helpers ${dakro_helper_program})
@@ -51,13 +55,13 @@ add_custom_target(dakro_wine_helpers DEPENDS ${dakro_wine_helpers})
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
 add_test(NAME wine.prefix
-         COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${DAKRO_WINE_PREFIX} WINEDEBUG=-all
-                 ${DAKRO_WINEBOOT} --init)
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh ${DAKRO_WINE_PREFIX} ${DAKRO_WINEBOOT}
+                 ${DAKRO_WINESERVER})
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
 
 # The end-to-end suite against the Windows program.
 add_dependencies(dakro_e2e_tests dakro_windows dakro_wine_helpers)
-add_e2e_suite(wine.
+add_e2e_suite(wine. EMULATED
   ENVIRONMENT DAKRO_BACKEND=wine DAKRO_PROGRAM=${DAKRO_WINDOWS_PROGRAM}
               DAKRO_EMULATOR=${dakro_wine_runner} DAKRO_WINDOWS_HELPERS=${CMAKE_BINARY_DIR}/wine
   PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
@@ -73,7 +77,7 @@ set(dakro_solutions)
 foreach(solution copy_input lose_output)
   set(dakro_${solution} ${CMAKE_BINARY_DIR}/wine/${solution}.exe)
   add_custom_command(OUTPUT ${dakro_${solution}}
-    COMMAND ${DAKRO_MINGW_CXX} -O2 -static -Wall -Wextra -Werror -o ${dakro_${solution}}
+    COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_${solution}}
             ${CMAKE_CURRENT_SOURCE_DIR}/examples/${solution}.cc
     DEPENDS examples/${solution}.cc)
   list(APPEND dakro_solutions ${dakro_${solution}})

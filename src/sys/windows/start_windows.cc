@@ -36,8 +36,8 @@ void __main() {  // NOLINT(bugprone-reserved-identifier)
   for (; count > 0; --count) __CTOR_LIST__[count]();
 }
 
-// Named as the entry point at the link. Everything the program needs of the
-// system comes from kernel32, so nothing runs between the loader and main.
+// Named as the entry point at the link. The program imports kernel32 alone and
+// has no C run-time, so nothing runs between the loader and main.
 [[noreturn]] void dakro_windows_start() {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
   const auto* line = reinterpret_cast<const char16_t*>(GetCommandLineW());

@@ -1,7 +1,11 @@
 // The operating system on Windows: file handles, CreateProcess and the console.
 #include <windows.h>
+#include <winternl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 #include "sys/sys.h"
 
@@ -120,6 +124,82 @@ Result open_score_file(const char* name, Handle& handle) {
     return usable(file) || GetLastError() != ERROR_SHARING_VIOLATION;
   });
   return opened(file, handle);
+}
+
+// kernel32 tells a file's index only together with its volume's serial, and
+// Wine asks a volume of its mount manager, another process: a round trip that
+// costs more than all the other calls of a run. ntdll, loaded in every
+// process, tells the index alone; it is looked up rather than imported, so
+// that the loader still binds kernel32 alone.
+bool index_of(HANDLE file, std::uint64_t& index) {
+  using Query = NTSTATUS(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+  static Query query = nullptr;
+  if (query == nullptr)
+    query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  IO_STATUS_BLOCK io;
+  FILE_INTERNAL_INFORMATION internal;
+  if (query == nullptr || query(file, &io, &internal, sizeof internal, FileInternalInformation) < 0)
+    return false;
+  index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+  return true;
+}
+
+bool serial_of(HANDLE file, DWORD& serial) {
+  return GetVolumeInformationByHandleW(file, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0) !=
+         0;
+}
+
+// Two files can only be one when their indexes are equal, so a volume is
+// asked only then, of the file and of the first open file of its index. A
+// run describes four files at most; past the table's end, every file's
+// volume is asked.
+struct FirstOfIndex {
+  std::uint64_t index;
+  HANDLE file;
+  DWORD serial;
+  bool serial_asked;
+};
+FirstOfIndex firsts[8];
+std::size_t first_count = 0;
+
+// The volume part of the identity of `file`, whose index is `index`: 0 for
+// the volume of the first open file of that index, else its own volume's
+// serial above bit 32. So identities tell files apart as the serials would.
+bool volume_part(HANDLE file, std::uint64_t index, std::uint64_t& volume) {
+  volume = 0;
+  FirstOfIndex* end = firsts + first_count;
+  FirstOfIndex* first =
+      std::find_if(firsts, end, [&](const FirstOfIndex& f) { return f.index == index; });
+  bool seen = first != end;
+  if (!seen && first_count < std::size(firsts)) {
+    *first = {index, file, 0, false};
+    ++first_count;
+    return true;
+  }
+  DWORD serial;
+  if (!serial_of(file, serial)) return false;
+  if (seen) {
+    if (!first->serial_asked && !serial_of(first->file, first->serial)) return false;
+    first->serial_asked = true;
+    if (serial == first->serial) return true;
+  }
+  volume = std::uint64_t{1} << 32 | serial;
+  return true;
+}
+
+// A closed handle may be given to a later open, so it is never asked: a
+// first file closed before another of its index came is forgotten, and one
+// whose serial was asked stays without its handle, the serial standing for it.
+void forget(HANDLE file) {
+  FirstOfIndex* end = firsts + first_count;
+  FirstOfIndex* first =
+      std::find_if(firsts, end, [&](const FirstOfIndex& f) { return f.file == file; });
+  if (first == end) return;
+  if (first->serial_asked)
+    first->file = nullptr;
+  else
+    *first = firsts[--first_count];
 }
 
 }  // namespace
@@ -244,17 +324,21 @@ Result file_status(Handle handle, FileStatus& status) {
     default:
       return Result::done;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file, &info)) return failure();
-  status.identity = {info.dwVolumeSerialNumber,
-                     static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
-                     true};
-  status.writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  FILE_BASIC_INFO basic;
+  LARGE_INTEGER size;
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileSizeEx(file, &size))
+    return failure();
+  std::uint64_t index, volume;
+  if (!index_of(file, index)) return Result::failed;
+  if (!volume_part(file, index, volume)) return failure();
+  status.identity = {volume, index, true};
+  status.writable = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     status.kind = Kind::directory;
   } else {
     status.kind = Kind::ordinary;
-    status.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    status.size = static_cast<std::uint64_t>(size.QuadPart);
   }
   return Result::done;
 }
@@ -289,7 +373,10 @@ Result truncate(Handle handle, std::uint64_t size) {
   return result;
 }
 
-void close(Handle handle) { (void)CloseHandle(handle_of(handle)); }
+void close(Handle handle) {
+  forget(handle_of(handle));
+  (void)CloseHandle(handle_of(handle));
+}
 
 const char* environment_variable(const char* name) {
   // Taken in UTF-16 and given in UTF-8, like the command line.
