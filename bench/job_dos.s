@@ -4,11 +4,19 @@
 # each answer file up to its end in 512-byte blocks, writes the record at the
 # end of the score file and the verdict to standard output, and ends with 0.
 # It compares nothing: the bytes read are not even looked at. Not part of the
-# program. Assembled by bench/run with GNU as and linked as a flat binary.
+# program. Assembled by bench/run with GNU as and linked as a flat binary;
+# with INSTRUCTIONS defined (--defsym), it first runs that many LOOP
+# instructions, each one cycle of DOSBox's emulated processor, and with SIZE,
+# its image is that many bytes long.
   .code16
   .text
   .globl _start
 _start:
+.ifdef INSTRUCTIONS
+  movw $INSTRUCTIONS, %cx
+1:
+  loop 1b
+.endif
   movw $expected, %dx
   call open_for_reading
   movw %ax, %si
@@ -69,4 +77,7 @@ tested: .asciz "A.OUT"
 score: .asciz "PUNCTAJ.TXT"
 verdict: .ascii "\r\n10 puncte"
 verdict_end:
+.ifdef SIZE
+  .fill SIZE - (. - _start), 1, 0
+.endif
 block:

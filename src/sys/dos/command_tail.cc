@@ -15,16 +15,17 @@ int split_command_tail(char* text, std::size_t length, char** words, int room) {
     if (in == end || count == room) return count;
     words[count++] = out;
     bool quoted = false;
-    while (in != end && (quoted || (*in != ' ' && *in != '\t'))) {
-      if (*in == '\\' && in + 1 != end && in[1] == '"') {
-        *out++ = '"';
-        in += 2;
-      } else if (*in == '"') {
+    for (; in != end; ++in) {
+      char c = *in;
+      if (c == '"') {
         quoted = !quoted;
-        ++in;
-      } else {
-        *out++ = *in++;
+        continue;
       }
+      if (c == '\\' && in + 1 != end && in[1] == '"')
+        c = *++in;
+      else if (!quoted && (c == ' ' || c == '\t'))
+        break;
+      *out++ = c;
     }
     // The separator just read, if any, is not needed any more.
     *out++ = '\0';

@@ -16,8 +16,8 @@ SECTIONS
     SHORT((dakro_file_size + 511) / 512)            /* pages of 512 bytes */
     SHORT(0)                                        /* relocations */
     SHORT(2)                                        /* header size in paragraphs */
-    SHORT((0x10000 - dakro_image_end + 15) / 16)    /* paragraphs needed after the image */
-    SHORT(0xFFFF)                                   /* paragraphs wanted */
+    SHORT(dakro_paragraphs_after_image)             /* paragraphs needed after the image */
+    SHORT(dakro_paragraphs_after_image)             /* paragraphs wanted: no more */
     SHORT(0xFFF0)                                   /* SS */
     SHORT(0xFFFC)                                   /* SP */
     SHORT(0)                                        /* checksum */
@@ -64,6 +64,11 @@ SECTIONS
 }
 
 dakro_psp = 0;
+/* The rest of the 64 KiB segment. Asked as both the least and the most that
+   the program takes, DOS gives it the one segment and leaves the rest of
+   memory free: an interpreter that the pause runs finds it there, and no run
+   spends a call on cutting its block to size. */
+dakro_paragraphs_after_image = (0x10000 - dakro_image_end + 15) / 16;
 
 ASSERT(dakro_streams_end > dakro_streams_start, "the table of streams was not found by its name")
 ASSERT(dakro_end <= 0x10000 - stack_size,

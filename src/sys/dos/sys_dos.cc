@@ -15,8 +15,11 @@ struct Registers {
 };
 
 // Makes the call; false when DOS reports an error, whose code is then in ax.
-// Pointers are offsets in the program's segment, which DS holds.
-bool dos(Registers& r) {
+// Pointers are offsets in the program's segment, which DS holds. Inlined,
+// like the helpers that make a call, so that the registers stay registers:
+// under an emulator each instruction that moves them through memory costs a
+// run about as much as a cycle of the job's own.
+[[gnu::always_inline]] inline bool dos(Registers& r) {
   bool failed;
   asm volatile("int $0x21"
                : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(failed)
@@ -46,7 +49,7 @@ Result failure(std::uint16_t code) {
   }
 }
 
-Result opened(Registers& r, Handle& handle) {
+[[gnu::always_inline]] inline Result opened(Registers& r, Handle& handle) {
   if (!dos(r)) return failure(r.ax);
   handle = r.ax;
   return Result::done;
@@ -177,11 +180,14 @@ Result file_status(Handle handle, FileStatus& status) {
   // was opened for writing.
   std::uint16_t information;
   if (!device_information(handle_of(handle), information)) return Result::failed;
-  status = {};
+  // Field by field: a whole new status would be built and then copied.
   if ((information & character_device) == 0)
     status.kind = Kind::ordinary;
   else
     status.kind = (information & null_device) != 0 ? Kind::device : Kind::terminal;
+  status.identity = {};
+  status.size = 0;
+  status.writable = true;
   return Result::done;
 }
 
