@@ -168,6 +168,34 @@ TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
   EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected + "\a\t"));
 }
 
+TEST_F(TextioTest, ABufferGoesOutInWholeBlocksWithNoLineEndSplit) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t written_at_once;  // what reached the file before the flush
+  } cases[] = {
+      // The buffer holds translated bytes: a full one goes out, the rest waits.
+      {"a block and a byte", std::string(textio::buffer_size + 1, 'a'), textio::buffer_size},
+      // No room for the CR LF pair after 511 bytes: those go out alone.
+      {"a line end one byte short of a block", std::string(textio::buffer_size - 1, 'a') + "\n",
+       textio::buffer_size - 1},
+      {"a line end that fills the block", std::string(textio::buffer_size - 2, 'a') + "\nb",
+       textio::buffer_size},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)unlink((dir / "out").c_str());
+    textio::Stream* out = textio::open_stream((dir / "out").c_str(), "a");
+    ASSERT_NE(out, nullptr);
+    textio::write_text(*out, c.text);
+    EXPECT_EQ(read_file(dir / "out")->size(), c.written_at_once);
+    EXPECT_TRUE(textio::close_stream(*out));
+    std::string expected;
+    for (char byte : c.text) expected += byte == '\n' ? "\r\n" : std::string(1, byte);
+    EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected));
+  }
+}
+
 TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
   textio::Stream* out = textio::open_stream("/dev/full", "a");
   ASSERT_NE(out, nullptr);
