@@ -42,12 +42,16 @@ constexpr unsigned char lf = 0x0A;
 // Ctrl-Z: a DOS text file ends at this byte, whatever follows it.
 constexpr unsigned char end_of_file_mark = 0x1A;
 
-// Slot 0 is standard output; the file streams take the first free slot after it.
-constexpr std::size_t slot_count = 20;
+// Slot 0 is standard output; the file streams take the first free slot after
+// it. As many slots as a run has streams (the expected answer, the score file
+// and the tested file besides): the whole table then fits, beside the
+// initialised data, in the one page of data that every run touches, and
+// the kernel maps no page of zeroed data that no run would use.
+constexpr std::size_t slot_count = 4;
 Stream slots[slot_count];
 // The slots below this one have been taken at some time since the start; no
-// slot at or above it is read. So the exit step reads no page of the table
-// that no run has touched, and no field of a slot is read before reset has
+// slot at or above it is read. So the exit step reads no slot that the run
+// has not touched, and no field of a slot is read before reset has
 // written it: the table need not start as zeros (the DOS start-up leaves it
 // as it finds it). In the initialised data, beside the start of the table,
 // rather than alone somewhere in the zeroed data.

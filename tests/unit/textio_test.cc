@@ -196,6 +196,25 @@ TEST_F(TextioTest, ABufferGoesOutInWholeBlocksWithNoLineEndSplit) {
   }
 }
 
+TEST_F(TextioTest, StreamsBeyondARunsThreeFilesFailAsTheMachinesLimit) {
+  // Four files: no stream reads a file that another one has open.
+  auto name = [&](int i) { return dir / ("in" + std::to_string(i)); };
+  for (int i = 0; i < 4; ++i) write_file(name(i), "42");
+  textio::Stream* open[3];
+  for (int i = 0; i < 3; ++i) {
+    open[i] = textio::open_stream(name(i).c_str(), "r");
+    ASSERT_NE(open[i], nullptr);
+  }
+  textio::OpenFailure why = textio::OpenFailure::unusable;
+  EXPECT_EQ(textio::open_stream(name(3).c_str(), "r", &why), nullptr);
+  EXPECT_EQ(why, textio::OpenFailure::system);
+  // A closed stream's slot serves the next open.
+  (void)textio::close_stream(*open[1]);
+  open[1] = textio::open_stream(name(3).c_str(), "r");
+  ASSERT_NE(open[1], nullptr);
+  for (textio::Stream* stream : open) (void)textio::close_stream(*stream);
+}
+
 TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
   textio::Stream* out = textio::open_stream("/dev/full", "a");
   ASSERT_NE(out, nullptr);
