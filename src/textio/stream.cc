@@ -17,7 +17,8 @@ struct Stream {
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
   unsigned char* end = nullptr;
-  /// Output: how many bytes of `buffer` wait to be written out.
+  /// Output: how many bytes of `buffer` wait to be written out, their LFs
+  /// already CR LF.
   std::size_t pending = 0;
   /// Input from an ordinary file whose size was known at its opening: the
   /// bytes of it not yet read; 0 when the size was not known.
@@ -41,12 +42,16 @@ constexpr unsigned char lf = 0x0A;
 // Ctrl-Z: a DOS text file ends at this byte, whatever follows it.
 constexpr unsigned char end_of_file_mark = 0x1A;
 
-// Slot 0 is standard output; the file streams take the first free slot after it.
-constexpr std::size_t slot_count = 20;
+// Slot 0 is standard output; the file streams take the first free slot after
+// it. As many slots as a run has streams (the expected answer, the score file
+// and the tested file besides): the whole table then fits, beside the
+// initialised data, in the one page of data that every run touches, and
+// the kernel maps no page of zeroed data that no run would use.
+constexpr std::size_t slot_count = 4;
 Stream slots[slot_count];
 // The slots below this one have been taken at some time since the start; no
-// slot at or above it is read. So the exit step reads no page of the table
-// that no run has touched, and no field of a slot is read before reset has
+// slot at or above it is read. So the exit step reads no slot that the run
+// has not touched, and no field of a slot is read before reset has
 // written it: the table need not start as zeros (the DOS start-up leaves it
 // as it finds it). In the initialised data, beside the start of the table,
 // rather than alone somewhere in the zeroed data.
@@ -229,28 +234,6 @@ std::size_t write_all(const Stream& out, const unsigned char* bytes, std::size_t
   return written;
 }
 
-// Writes `count` bytes with every LF as CR LF, in one system write per block
-// so that a short record reaches an appended file in a single piece.
-bool write_translated(const Stream& out, const unsigned char* bytes, std::size_t count) {
-  unsigned char translated[2 * buffer_size];
-  while (count > 0) {
-    std::size_t take = count < buffer_size ? count : buffer_size;
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < take; ++i) {
-      if (bytes[i] == lf) translated[size++] = cr;
-      translated[size++] = bytes[i];
-    }
-    std::size_t written = write_all(out, translated, size);
-    if (written < size) {
-      if (out.appending && written > 0) take_back(out.handle, written);
-      return false;
-    }
-    bytes += take;
-    count -= take;
-  }
-  return true;
-}
-
 Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
   sys::Handle handle;
   sys::FileStatus status;
@@ -339,25 +322,27 @@ std::span<const unsigned char> buffered_input(const Stream& in) { return {in.nex
 void skip_input(Stream& in, std::size_t count) { in.next += count; }
 
 void write_text(Stream& out, std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t count = text.size();
-  if (!out.buffered) {
-    if (!write_translated(out, bytes, count)) out.failed = true;
-    return;
+  // Translated as it goes into the buffer, which is what a write-out sends:
+  // the program needs no second buffer on its stack, whose frame could reach
+  // a page that nothing else touches.
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    // A CR LF pair is never split between two write-outs.
+    if (out.pending + (byte == lf ? 2 : 1) > buffer_size) (void)flush_stream(out);
+    if (byte == lf) out.buffer[out.pending++] = cr;
+    out.buffer[out.pending++] = byte;
   }
-  while (count > 0) {
-    if (out.pending == buffer_size) (void)flush_stream(out);
-    std::size_t take = buffer_size - out.pending;
-    if (take > count) take = count;
-    std::memcpy(out.buffer + out.pending, bytes, take);
-    out.pending += take;
-    bytes += take;
-    count -= take;
-  }
+  if (!out.buffered) (void)flush_stream(out);
 }
 
 bool flush_stream(Stream& out) {
-  if (out.pending > 0 && !write_translated(out, out.buffer, out.pending)) out.failed = true;
+  // One system write for the whole buffer, so that a short record reaches an
+  // appended file in a single piece.
+  std::size_t written = write_all(out, out.buffer, out.pending);
+  if (written < out.pending) {
+    out.failed = true;
+    if (out.appending && written > 0) take_back(out.handle, written);
+  }
   out.pending = 0;
   return !out.failed;
 }

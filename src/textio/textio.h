@@ -35,8 +35,9 @@ Stream& standard_output();
 enum class OpenFailure {
   unusable,  // the file is missing, a directory, refused by its own attributes,
              // or not one that may be read (see open_stream)
-  system,    // the system could not open it now: no handle or memory left, or a
-             // call refused by a policy of the machine
+  system,    // the system could not open it now: no handle or memory left (the
+             // stream layer holds three file streams at once, as many as a run
+             // opens), or a call refused by a policy of the machine
 };
 
 /// Opens `name` with mode "r" or "a". "r": the file must exist and be one that
@@ -71,8 +72,8 @@ Refill refill(Stream& in);
 
 /// Hands bytes to an output stream. A buffered stream keeps them until its
 /// buffer is full or it is flushed; an unbuffered one writes them at once.
-/// Either way every LF reaches the file as CR LF. Failures only mark the
-/// stream as failed.
+/// Either way every LF reaches the file as CR LF, never split between two
+/// write-outs. Failures only mark the stream as failed.
 void write_text(Stream& out, std::string_view text);
 
 /// Writes out what an output stream holds. False when any write-out has

@@ -168,6 +168,53 @@ TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
   EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected + "\a\t"));
 }
 
+TEST_F(TextioTest, ABufferGoesOutInWholeBlocksWithNoLineEndSplit) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t written_at_once;  // what reached the file before the flush
+  } cases[] = {
+      // The buffer holds translated bytes: a full one goes out, the rest waits.
+      {"a block and a byte", std::string(textio::buffer_size + 1, 'a'), textio::buffer_size},
+      // No room for the CR LF pair after 511 bytes: those go out alone.
+      {"a line end one byte short of a block", std::string(textio::buffer_size - 1, 'a') + "\n",
+       textio::buffer_size - 1},
+      {"a line end that fills the block", std::string(textio::buffer_size - 2, 'a') + "\nb",
+       textio::buffer_size},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)unlink((dir / "out").c_str());
+    textio::Stream* out = textio::open_stream((dir / "out").c_str(), "a");
+    ASSERT_NE(out, nullptr);
+    textio::write_text(*out, c.text);
+    EXPECT_EQ(read_file(dir / "out")->size(), c.written_at_once);
+    EXPECT_TRUE(textio::close_stream(*out));
+    std::string expected;
+    for (char byte : c.text) expected += byte == '\n' ? "\r\n" : std::string(1, byte);
+    EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected));
+  }
+}
+
+TEST_F(TextioTest, StreamsBeyondARunsThreeFilesFailAsTheMachinesLimit) {
+  // Four files: no stream reads a file that another one has open.
+  auto name = [&](int i) { return dir / ("in" + std::to_string(i)); };
+  for (int i = 0; i < 4; ++i) write_file(name(i), "42");
+  textio::Stream* open[3];
+  for (int i = 0; i < 3; ++i) {
+    open[i] = textio::open_stream(name(i).c_str(), "r");
+    ASSERT_NE(open[i], nullptr);
+  }
+  textio::OpenFailure why = textio::OpenFailure::unusable;
+  EXPECT_EQ(textio::open_stream(name(3).c_str(), "r", &why), nullptr);
+  EXPECT_EQ(why, textio::OpenFailure::system);
+  // A closed stream's slot serves the next open.
+  (void)textio::close_stream(*open[1]);
+  open[1] = textio::open_stream(name(3).c_str(), "r");
+  ASSERT_NE(open[1], nullptr);
+  for (textio::Stream* stream : open) (void)textio::close_stream(*stream);
+}
+
 TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
   textio::Stream* out = textio::open_stream("/dev/full", "a");
   ASSERT_NE(out, nullptr);

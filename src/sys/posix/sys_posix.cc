@@ -64,6 +64,13 @@ constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_nu
 // with EFBIG, and the signal stays pending, never delivered, until the end.
 constexpr unsigned long held_back = signal_bit(SIGPIPE) | signal_bit(SIGXFSZ);
 
+// The kernel writes what it tells of a file or a terminal here, in the data
+// that every run touches, rather than into a frame of the stack, which a call
+// made that deep could take onto a page that the run touches for nothing
+// else. No two calls of this layer use them at the same time.
+struct stat info;
+struct termios settings;
+
 }  // namespace
 
 Result open_for_reading(const char* name, Handle& handle) {
@@ -79,7 +86,6 @@ Result create_for_appending(const char* name, Handle& handle) {
   if (created != Result::done) return created;
   // A umask that takes the owner's write access would make the next run
   // refuse the file this run made; the other bits stay as the umask says.
-  struct stat info {};
   if (!failed(dakro_fstat(fd_of(handle), &info)) && (info.st_mode & S_IWUSR) == 0)
     (void)dakro_fchmod(fd_of(handle), (info.st_mode & 07777) | S_IWUSR);
   return Result::done;
@@ -109,7 +115,6 @@ Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::
 }
 
 Result file_status(Handle handle, FileStatus& status) {
-  struct stat info {};
   long result = dakro_fstat(fd_of(handle), &info);
   if (failed(result)) return failure(result);
   status = {};
@@ -125,20 +130,17 @@ Result file_status(Handle handle, FileStatus& status) {
     status.kind = Kind::pipe;
   } else if (S_ISCHR(info.st_mode)) {
     // Terminals and serial lines answer the terminal's own question.
-    struct termios settings {};
     status.kind = failed(dakro_tcgetattr(fd_of(handle), &settings)) ? Kind::device : Kind::terminal;
   }
   return Result::done;
 }
 
 bool is_character_device(Handle handle) {
-  struct stat info {};
   return !failed(dakro_fstat(fd_of(handle), &info)) && S_ISCHR(info.st_mode);
 }
 
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size) {
   long at = dakro_lseek(fd_of(handle), 0, SEEK_CUR);
-  struct stat info {};
   if (failed(at) || failed(dakro_fstat(fd_of(handle), &info)) || !S_ISREG(info.st_mode))
     return false;
   position = static_cast<std::uint64_t>(at);
@@ -217,10 +219,7 @@ void run_and_wait(const char* program, const char* const* args) {
     (void)dakro_signal(keyboard_signals[i], before[i], false, nullptr);
 }
 
-bool input_is_terminal() {
-  struct termios settings {};
-  return !failed(dakro_tcgetattr(0, &settings));
-}
+bool input_is_terminal() { return !failed(dakro_tcgetattr(0, &settings)); }
 
 [[noreturn]] void end_process(int status) { dakro_exit(status); }
 
