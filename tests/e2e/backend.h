@@ -72,7 +72,7 @@ int finish_dosbox(const ScopedTempDir& dir, const StartedRun& started, int emula
 /// on the directory of `dirs` with its index as a drive of its own, their
 /// consoles and batch files in `outside`; as many as there are drives for
 /// them (runs_at_once). Every run started has the one DOSBox as its process.
-std::vector<StartedRun> start_dosbox_together(const std::vector<ScopedTempDir>& dirs,
+std::vector<StartedRun> start_dosbox_together(const std::vector<const ScopedTempDir*>& dirs,
                                               const std::vector<Invocation>& runs,
                                               const ScopedTempDir& outside);
 

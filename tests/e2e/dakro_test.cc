@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "e2e/backend.h"
@@ -140,22 +141,30 @@ TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
 }
 
 TEST(DakroTest, NamesThatAreDirectoriesFailLikeMissingFiles) {
-  ScopedTempDir dir;
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
-  write_file(dir / "a.ok", "42");
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"folder", "a.ok"}}),
-            (Outcome{252, no_expected_text, std::nullopt}));
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "folder"}}),
-            (Outcome{255, no_tested_text, "\r\n0"}));
+  ScopedTempDir expected, tested;
+  for (const ScopedTempDir* dir : {&expected, &tested}) {
+    ASSERT_EQ(mkdir((*dir / "folder").c_str(), 0755), 0);
+    write_file(*dir / "a.ok", "42");
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(
+      {{&expected, {.args = {"folder", "a.ok"}}}, {&tested, {.args = {"a.ok", "folder"}}}});
+  EXPECT_EQ(outcomes[0], (Outcome{252, no_expected_text, std::nullopt}));
+  EXPECT_EQ(outcomes[1], (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
 TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
-  ScopedTempDir dir;
+  ScopedTempDir dir, other;
   write_file(dir / "a.ok", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
   ASSERT_EQ(chmod((dir / "punctaj.txt").c_str(), 0444), 0);
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"a.ok", "a.out"}}),
-            (Outcome{253, no_score_text, "\r\n10"}));
+  write_file(other / "a.ok", "42");
+  ASSERT_EQ(mkdir((other / "punctaj.txt").c_str(), 0755), 0);
+  std::vector<Outcome> outcomes = run_dakro_together(
+      {{&dir, {.args = {"a.ok", "a.out"}}}, {&other, {.args = {"a.ok", "a.out"}}}});
+  EXPECT_EQ(outcomes[0], (Outcome{253, no_score_text, "\r\n10"}));
+  // A directory in the score file's place.
+  EXPECT_EQ(outcomes[1].status, 253);
+  EXPECT_EQ(outcomes[1].console, no_score_text);
 
   if (!testing_windows_program() && !testing_dos_program()) {
     // Any write bit will do: the file is not read-only to everyone.
@@ -170,13 +179,6 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
                 (Outcome{0, equal_text, "\r\n0\r\n10"}));
     }
   }
-
-  ScopedTempDir other;
-  write_file(other / "a.ok", "42");
-  ASSERT_EQ(mkdir((other / "punctaj.txt").c_str(), 0755), 0);
-  Outcome outcome = run_dakro(other, Invocation{.args = {"a.ok", "a.out"}});
-  EXPECT_EQ(outcome.status, 253);
-  EXPECT_EQ(outcome.console, no_score_text);
 }
 
 TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
@@ -519,11 +521,11 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   // than that already show that it holds neither; DOSBox reads a file far
   // slower than a native run does.
   const std::size_t huge = testing_dos_program() ? 80ul << 10 : 2 * limit;
-  ScopedTempDir dir;
-  write_file(dir / "a.ok", "42");
-  write_file(dir / "a.out", "42" + std::string(2 * huge, 'x'));
-  write_file(dir / "big.ok", std::string(huge, 'x'));
-  write_file(dir / "big.out", std::string(huge, 'x') + "\n");
+  ScopedTempDir files;
+  write_file(files / "a.ok", "42");
+  write_file(files / "a.out", "42" + std::string(2 * huge, 'x'));
+  write_file(files / "big.ok", std::string(huge, 'x'));
+  write_file(files / "big.out", std::string(huge, 'x') + "\n");
   struct Case {
     const char* name;
     std::string expected, tested;
@@ -533,10 +535,19 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
       {"two huge tokens, equal", "big.ok", "big.out", {0, equal_text, "\r\n10"}},
       {"a huge expected token", "big.ok", "a.ok", {0, different_text, "\r\n0"}},
   };
+  // Each row in a directory of its own, the files linked into it.
+  std::vector<ScopedTempDir> dirs(std::size(cases));
+  std::vector<RunIn> runs;
+  for (const Case& c : cases) {
+    const ScopedTempDir& dir = dirs[runs.size()];
+    for (const char* name : {"a.ok", "a.out", "big.ok", "big.out"})
+      ASSERT_EQ(link((files / name).c_str(), (dir / name).c_str()), 0);
+    runs.push_back({&dir, {.args = {c.expected, c.tested}, .memory_limit = limit}});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    (void)std::filesystem::remove(dir / "punctaj.txt");
-    EXPECT_EQ(run_dakro(dir, {.args = {c.expected, c.tested}, .memory_limit = limit}), c.outcome);
+    EXPECT_EQ(outcomes[static_cast<std::size_t>(&c - cases)], c.outcome);
   }
 }
 

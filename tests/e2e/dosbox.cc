@@ -90,7 +90,7 @@ StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
                        console_path);
 }
 
-std::vector<StartedRun> start_dosbox_together(const std::vector<ScopedTempDir>& dirs,
+std::vector<StartedRun> start_dosbox_together(const std::vector<const ScopedTempDir*>& dirs,
                                               const std::vector<Invocation>& runs,
                                               const ScopedTempDir& outside) {
   // One start for all: each run has a drive of its own, with its directory
@@ -103,10 +103,10 @@ std::vector<StartedRun> start_dosbox_together(const std::vector<ScopedTempDir>& 
   for (std::size_t i = 0; i < runs.size() && i < drives.size(); ++i) {
     std::string name = "R" + std::to_string(i);
     write_run_batch(runs[i], outside.path(), name);
-    all += "mount " + drives.substr(i, 1) + " \"" + dirs[i].path() + "\"\r\n" +
+    all += "mount " + drives.substr(i, 1) + " \"" + dirs[i]->path() + "\"\r\n" +
            drives.substr(i, 1) + ":\r\ncall E:\\" + name + ".bat\r\n";
     started.push_back({-1, outside / name, {}});
-    paths.push_back(dirs[i].path());
+    paths.push_back(dirs[i]->path());
   }
   write_file(outside / "ALL.BAT", all);
   StartedRun one = launch_dosbox(paths, outside.path(), {"call E:\\ALL.BAT"}, outside / "R0");

@@ -129,8 +129,14 @@ TEST(HostileTest, RandomBytes) {
   write_file(dir / "noise", noise);
   write_file(dir / "noise.out", noise);
   write_file(dir / "a.ok", "42");
-  EXPECT_EQ(run_bounded(dir, "a.ok", "noise"), (Outcome{0, different_text, "\r\n0"}));
-  EXPECT_EQ(run_bounded(dir, "noise", "noise.out"), (Outcome{0, equal_text, "\r\n10"}));
+  ScopedTempDir again;
+  for (const char* name : {"noise", "noise.out", "a.ok"})
+    ASSERT_EQ(link((dir / name).c_str(), (again / name).c_str()), 0);
+  std::vector<Outcome> outcomes = run_dakro_together(
+      {{&dir, {.args = {"a.ok", "noise"}, .memory_limit = memory_bound()}},
+       {&again, {.args = {"noise", "noise.out"}, .memory_limit = memory_bound()}}});
+  EXPECT_EQ(outcomes[0], (Outcome{0, different_text, "\r\n0"}));
+  EXPECT_EQ(outcomes[1], (Outcome{0, equal_text, "\r\n10"}));
 }
 
 TEST(HostileTest, DevicesThatNeverEnd) {

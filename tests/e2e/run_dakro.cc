@@ -252,17 +252,22 @@ Outcome run_dakro(const std::vector<std::string>& args,
   return run_dakro(dir, Invocation{.args = args, .env = env});
 }
 
-std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs) {
+std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
   std::vector<Outcome> outcomes;
   for (std::size_t first = 0; first < runs.size(); first += runs_at_once()) {
     std::size_t count = std::min(runs_at_once(), runs.size() - first);
-    std::vector<ScopedTempDir> dirs(count), outsides(count);
+    std::vector<const ScopedTempDir*> dirs;
     std::vector<Invocation> invocations;
-    for (std::size_t i = 0; i < count; ++i) {
-      for (const auto& [name, bytes] : runs[first + i].files) write_file(dirs[i] / name, bytes);
-      invocations.push_back({.args = runs[first + i].args});
+    bool one_start = settings().backend == Backend::dosbox;
+    for (std::size_t i = first; i < first + count; ++i) {
+      dirs.push_back(runs[i].dir);
+      invocations.push_back(runs[i].run);
+      // What a run sets or runs in the DOS session would stay for the next.
+      one_start = one_start && runs[i].run.env.empty() && runs[i].run.before.empty() &&
+                  runs[i].run.disk_image.empty();
     }
-    if (settings().backend == Backend::dosbox) {
+    std::vector<ScopedTempDir> outsides(count);
+    if (one_start) {
       std::vector<StartedRun> started = start_dosbox_together(dirs, invocations, outsides[0]);
       std::optional<int> status;
       if (started[0].pid > 0)
@@ -270,15 +275,25 @@ std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs) {
       else
         ADD_FAILURE() << "DOSBox could not be started";
       for (std::size_t i = 0; i < count; ++i)
-        outcomes.push_back(outcome_of(dirs[i], started[i], status));
+        outcomes.push_back(outcome_of(*dirs[i], started[i], status));
       continue;
     }
     std::vector<StartedRun> started;
     for (std::size_t i = 0; i < count; ++i)
-      started.push_back(start_dakro(dirs[i], invocations[i], outsides[i] / "console"));
-    for (std::size_t i = 0; i < count; ++i) outcomes.push_back(finish_dakro(dirs[i], started[i]));
+      started.push_back(start_dakro(*dirs[i], invocations[i], outsides[i] / "console"));
+    for (std::size_t i = 0; i < count; ++i) outcomes.push_back(finish_dakro(*dirs[i], started[i]));
   }
   return outcomes;
+}
+
+std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs) {
+  std::vector<ScopedTempDir> dirs(runs.size());
+  std::vector<RunIn> prepared;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    for (const auto& [name, bytes] : runs[i].files) write_file(dirs[i] / name, bytes);
+    prepared.push_back({&dirs[i], {.args = runs[i].args}});
+  }
+  return run_dakro_together(prepared);
 }
 
 }  // namespace dakro_test

@@ -185,10 +185,18 @@ struct FreshRun {
   std::map<std::string, std::string> files = {};
 };
 
+/// A run from a directory of its own that the caller has filled.
+struct RunIn {
+  const ScopedTempDir* dir;
+  Invocation run;
+};
+
 /// The outcomes of `runs`, in their order, the runs started together as
-/// far as the back end allows (runs_at_once): rows of a table that share
-/// nothing then cost about one run's time where each run is an emulator's
-/// start.
+/// far as the back end allows (runs_at_once): runs that share nothing then
+/// cost about one run's time where each run is an emulator's start. Under
+/// DOSBox, runs that set no environment, run nothing before the checker and
+/// take no disk image go in one start.
+std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs);
 std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs);
 
 }  // namespace dakro_test
