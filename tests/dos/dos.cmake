@@ -62,6 +62,7 @@ add_test(NAME dos.package.zip
          COMMAND ${dakro_label_skip} sh ${CMAKE_CURRENT_SOURCE_DIR}/package/dos_zip_test.sh ${dakro_dos_dir} ${DAKRO_DOSBOX}
                  ${DAKRO_TIMEOUT})
 set_tests_properties(dos.package.zip PROPERTIES TIMEOUT 120)
+list(APPEND dakro_emulated_tests dos.package.zip)
 
 # The DOS grading loop of examples/, run as written under DOSBox.
 add_test(NAME dos.example.grade
@@ -69,3 +70,4 @@ add_test(NAME dos.example.grade
                  ${PROJECT_SOURCE_DIR}/examples/dos/GRADE.BAT ${DAKRO_DOS_PROGRAM} ${DAKRO_DOSBOX}
                  ${DAKRO_TIMEOUT})
 set_tests_properties(dos.example.grade PROPERTIES TIMEOUT 300)
+list(APPEND dakro_emulated_tests dos.example.grade)

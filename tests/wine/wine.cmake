@@ -70,6 +70,7 @@ add_test(NAME wine.package.zip
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${dakro_windows_dir} ${DAKRO_WINE}
                  ${DAKRO_WINE_PREFIX} ${DAKRO_MINGW_OBJDUMP})
 set_tests_properties(wine.package.zip PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+list(APPEND dakro_emulated_tests wine.package.zip)
 
 # The Windows grading loop of examples/, run as written in Wine's cmd on
 # solutions that copy their input or delete their output.
@@ -88,3 +89,4 @@ add_test(NAME wine.example.grade
                  ${PROJECT_SOURCE_DIR}/examples/windows/grade.bat ${DAKRO_WINDOWS_PROGRAM}
                  ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${dakro_solutions})
 set_tests_properties(wine.example.grade PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+list(APPEND dakro_emulated_tests wine.example.grade)
