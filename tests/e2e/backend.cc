@@ -97,7 +97,7 @@ std::chrono::seconds run_deadline() {
 std::size_t runs_at_once() {
   switch (settings().backend) {
     case Backend::dosbox:
-      return 22;
+      return dosbox_run_drives.size();
     case Backend::freedos:
       return 2;
     case Backend::native:

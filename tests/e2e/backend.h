@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/run_dakro.h"
@@ -36,6 +37,10 @@ const Settings& settings();
 /// How long the harness waits for a run before it ends it: a run that hangs
 /// fails its row instead of the suite.
 std::chrono::seconds run_deadline();
+
+/// The drives that the runs made in one DOSBox start get, one each: E: is
+/// the consoles', Z: DOSBox's own.
+inline constexpr std::string_view dosbox_run_drives = "CDFGHIJKLMNOPQRSTUVWXY";
 
 /// How many runs of one table go at once: DOSBox makes them one after
 /// another in one start, as many as it has drive letters for; an emulated

@@ -51,8 +51,8 @@ StartedRun launch_dosbox(const std::vector<std::string>& dirs, const std::string
           (void)lchown(entry.path().c_str(), nobody, nobody);
     }
   }
-  // DOSBox spins on its clock while its emulated machine waits: at the
-  // lowest priority that spin gives way to the tests that need a core, and
+  // DOSBox spins on its clock while its emulated machine waits: at a low
+  // priority that spin gives way to the tests that need a core, and
   // DOSBox still keeps time.
   std::vector<std::string> argv{settings().nice, "-n", "15", settings().timeout, "-k", "5", "60"};
   if (root)
@@ -94,17 +94,16 @@ std::vector<StartedRun> start_dosbox_together(const std::vector<const ScopedTemp
                                               const std::vector<Invocation>& runs,
                                               const ScopedTempDir& outside) {
   // One start for all: each run has a drive of its own, with its directory
-  // at the drive's root as a single run has it. E: is the console's, Z:
-  // DOSBox's own.
-  static const std::string drives = "CDFGHIJKLMNOPQRSTUVWXY";
+  // at the drive's root as a single run has it.
   std::string all = "@echo off\r\n";
   std::vector<StartedRun> started;
   std::vector<std::string> paths;
-  for (std::size_t i = 0; i < runs.size() && i < drives.size(); ++i) {
+  for (std::size_t i = 0; i < runs.size() && i < dosbox_run_drives.size(); ++i) {
     std::string name = "R" + std::to_string(i);
+    std::string drive(1, dosbox_run_drives[i]);
     write_run_batch(runs[i], outside.path(), name);
-    all += "mount " + drives.substr(i, 1) + " \"" + dirs[i]->path() + "\"\r\n" +
-           drives.substr(i, 1) + ":\r\ncall E:\\" + name + ".bat\r\n";
+    all += "mount " + drive + " \"" + dirs[i]->path() + "\"\r\n" + drive + ":\r\ncall E:\\" + name +
+           ".bat\r\n";
     started.push_back({-1, outside / name, {}});
     paths.push_back(dirs[i]->path());
   }

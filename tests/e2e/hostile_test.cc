@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -202,28 +201,26 @@ std::vector<std::string> with_args(std::vector<std::string> command,
 
 // A run with two equal answers and a score file that holds one record of 10,
 // while another program, started as `holder` says in the run's directory,
-// holds the score file once it has said `word`; nothing when it did not.
+// holds the score file once it has said `word`, checked to end as `expected`.
 // With `let_go`, the other program is stopped a second after the run
 // started, and the run must still have been waiting for the file then.
-std::optional<Outcome> graded_while_held(std::vector<std::string> holder, const std::string& word,
-                                         bool let_go) {
+void check_graded_while_held(std::vector<std::string> holder, const std::string& word, bool let_go,
+                             const Outcome& expected) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "a.out", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
   pid_t other = start_and_hear(dir, std::move(holder), word);
-  if (other <= 0) return std::nullopt;
+  if (other <= 0) return;
   ScopedTempDir outside;
   StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}}, outside / "console");
   if (let_go) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(read_file(dir / "punctaj.txt"), "\r\n10") << "the run did not wait for the file";
     stop(other);
-    other = -1;
   }
-  Outcome outcome = finish_dakro(dir, run);
-  stop(other);
-  return outcome;
+  EXPECT_EQ(finish_dakro(dir, run), expected);
+  if (!let_go) stop(other);
 }
 
 // Another program takes the lock by which runs take turns at each write, of
@@ -233,11 +230,8 @@ void check_locked_score_file(const char* kind, bool let_go, const Outcome& expec
   if (holder_command.empty())
     GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
   SCOPED_TRACE(kind);
-  std::optional<Outcome> outcome =
-      graded_while_held(with_args(holder_command, {"punctaj.txt", kind, "60"}), "locked", let_go);
-  if (outcome) {
-    EXPECT_EQ(*outcome, expected);
-  }
+  check_graded_while_held(with_args(holder_command, {"punctaj.txt", kind, "60"}), "locked", let_go,
+                          expected);
 }
 
 // Another program opens the score file and lets nobody else write it, for a minute.
@@ -245,11 +239,8 @@ void check_score_file_held_open(bool let_go, const Outcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_open");
   if (holder_command.empty())
     GTEST_SKIP() << "sharing modes that keep others from writing are the Windows program's";
-  std::optional<Outcome> outcome =
-      graded_while_held(with_args(holder_command, {"punctaj.txt", "60"}), "opened", let_go);
-  if (outcome) {
-    EXPECT_EQ(*outcome, expected);
-  }
+  check_graded_while_held(with_args(holder_command, {"punctaj.txt", "60"}), "opened", let_go,
+                          expected);
 }
 
 // Given up while the run waits: the record is written once the turn comes. A

@@ -266,9 +266,9 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
       one_start = one_start && runs[i].run.env.empty() && runs[i].run.before.empty() &&
                   runs[i].run.disk_image.empty();
     }
-    std::vector<ScopedTempDir> outsides(count);
     if (one_start) {
-      std::vector<StartedRun> started = start_dosbox_together(dirs, invocations, outsides[0]);
+      ScopedTempDir outside;
+      std::vector<StartedRun> started = start_dosbox_together(dirs, invocations, outside);
       std::optional<int> status;
       if (started[0].pid > 0)
         status = wait_until(started[0].pid, std::chrono::steady_clock::now() + run_deadline());
@@ -278,6 +278,7 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
         outcomes.push_back(outcome_of(*dirs[i], started[i], status));
       continue;
     }
+    std::vector<ScopedTempDir> outsides(count);
     std::vector<StartedRun> started;
     for (std::size_t i = 0; i < count; ++i)
       started.push_back(start_dakro(*dirs[i], invocations[i], outsides[i] / "console"));

@@ -44,8 +44,8 @@ SECTIONS
   /* What is written before it is read: the table of streams, every field of
      which, and the buffers the system files mark so. Left as DOS hands the
      memory over: under an emulator, clearing them (11 KiB when there were
-     twenty streams) took as long as the rest of a run. Named before the zeroed data so that they are not
-     taken in there. */
+     twenty streams) took as long as the rest of a run. Named before the
+     zeroed data so that they are not taken in there. */
   .unzeroed (NOLOAD) : {
     dakro_streams_start = .;
     *(.bss._ZN6textio*slots*)
