@@ -15,6 +15,7 @@
 #include <string>
 
 #include "e2e/run_dakro.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -97,15 +98,14 @@ void check_fifo_case(const FifoCase& c) {
   if (c.writer_seconds >= 0) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    writer = fork();
-    if (writer == 0) {
+    writer = spawn({.body = [&] {
       (void)close(holder);
       int fd = open(fifo.c_str(), O_WRONLY);
       if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
       (void)!write(ready[1], "r", 1);
       sleep(static_cast<unsigned>(c.writer_seconds));
-      _exit(0);
-    }
+      return 0;
+    }});
     (void)close(ready[1]);
     char said;
     ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
@@ -116,10 +116,7 @@ void check_fifo_case(const FifoCase& c) {
   EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
       << "the run outlasted the bound on a pipe's silence";
-  if (writer > 0) {
-    (void)kill(writer, SIGKILL);
-    (void)waitpid(writer, nullptr, 0);
-  }
+  end(writer);
 }
 
 TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
@@ -148,23 +145,20 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
   ASSERT_EQ(write(controller, "42\n", 3), 3);
   std::vector<std::string> command = dakro_command();
   command.insert(command.end(), {"a.ok", "a.out"});
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
   std::string console = dir / "console";
-  pid_t child = fork();
-  if (child == 0) {
-    (void)setsid();
-    (void)ioctl(terminal, TIOCSCTTY, 0);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    (void)dup2(out, STDOUT_FILENO);
-    alarm(20);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_NE(out, -1);
+  pid_t child = spawn({.argv = command,
+                       .dir = dir.path(),
+                       .handles = {kept, out, kept},
+                       .terminal = terminal,
+                       .prepare = [] {
+                         alarm(20);
+                         return true;
+                       }});
+  (void)close(out);
+  int status = wait_for(child);
+  ASSERT_NE(status, -1);
   (void)close(controller);
   (void)close(terminal);
   EXPECT_EQ((Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),

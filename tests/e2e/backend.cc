@@ -155,11 +155,4 @@ std::string why_tokens_cannot_be_huge() {
   return "";
 }
 
-std::vector<char*> c_strings(std::vector<std::string>& words) {
-  std::vector<char*> list;
-  for (std::string& word : words) list.push_back(word.data());
-  list.push_back(nullptr);
-  return list;
-}
-
 }  // namespace dakro_test

@@ -27,6 +27,7 @@
 #include "e2e/backend.h"
 #include "e2e/dos_programs.h"
 #include "e2e/run_dakro.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -251,24 +252,16 @@ class KeyWait {
     // The terminal must not add CRs of its own: the bytes are the checker's.
     before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &before_), 0);
-    std::vector<std::string> command = dakro_command();
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    child_ = fork();
-    if (child_ == 0) {
-      (void)setsid();
-      (void)ioctl(terminal_, TIOCSCTTY, 0);
-      (void)dup2(terminal_, STDIN_FILENO);
-      (void)dup2(terminal_, STDOUT_FILENO);
-      if (ignored != 0) (void)signal(ignored, SIG_IGN);
-      // A run ended by SIGQUIT leaves no core file behind.
-      rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      char* env[] = {nullptr};
-      execve(argv[0], argv.data(), env);
-      _exit(127);
-    }
+    child_ = spawn({.argv = dakro_command(),
+                    .env = std::vector<std::string>{},
+                    .handles = {terminal_, terminal_, kept},
+                    .terminal = terminal_,
+                    .prepare = [ignored] {
+                      if (ignored != 0) (void)signal(ignored, SIG_IGN);
+                      // A run ended by SIGQUIT leaves no core file behind.
+                      rlimit no_core{0, 0};
+                      return setrlimit(RLIMIT_CORE, &no_core) == 0;
+                    }});
     std::string shown = read_until(controller_, prompt);
     EXPECT_EQ(escaped(shown), escaped(usage_text + prompt));
     // The prompt stands a moment before the terminal is switched for the key.
@@ -283,10 +276,7 @@ class KeyWait {
     waiting_ = child_ > 0 && (waiting.c_lflag & (ECHO | ICANON)) == 0;
   }
   ~KeyWait() {
-    if (child_ > 0 && !ended_) {
-      (void)kill(child_, SIGKILL);
-      (void)waitpid(child_, nullptr, 0);
-    }
+    if (!ended_) end(child_);
     (void)close(controller_);
     (void)close(terminal_);
   }
@@ -413,37 +403,27 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  std::vector<std::string> command = dakro_command();
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
   // As a shell with job control runs it: the session's leader waits while
   // the run is the foreground job in a process group of its own, which a
   // stop signal really stops.
-  pid_t leader = fork();
-  if (leader == 0) {
-    (void)setsid();
-    (void)ioctl(terminal, TIOCSCTTY, 0);
-    pid_t run = fork();
-    if (run == 0) {
-      (void)setpgid(0, 0);
-      (void)signal(SIGTTOU, SIG_IGN);
-      (void)tcsetpgrp(terminal, getpid());
-      (void)signal(SIGTTOU, SIG_DFL);
-      (void)dup2(terminal, STDIN_FILENO);
-      (void)dup2(terminal, STDOUT_FILENO);
-      char* env[] = {nullptr};
-      execve(argv[0], argv.data(), env);
-      _exit(127);
-    }
-    (void)setpgid(run, run);
-    (void)!write(report[1], &run, sizeof run);
-    alarm(20);
-    int status = 0;
-    while (waitpid(run, &status, 0) == -1 && errno == EINTR) {
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
-  }
+  const Child job{.argv = dakro_command(),
+                  .env = std::vector<std::string>{},
+                  .handles = {terminal, terminal, kept},
+                  .own_group = true,
+                  .prepare = [terminal] {
+                    (void)signal(SIGTTOU, SIG_IGN);
+                    (void)tcsetpgrp(terminal, getpid());
+                    (void)signal(SIGTTOU, SIG_DFL);
+                    return true;
+                  }};
+  pid_t leader = spawn({.terminal = terminal, .body = [&] {
+                          pid_t run = spawn(job);
+                          (void)setpgid(run, run);
+                          (void)!write(report[1], &run, sizeof run);
+                          alarm(20);
+                          int status = wait_for(run);
+                          return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+                        }});
   (void)close(report[1]);
   pid_t run = -1;
   ASSERT_EQ(read(report[0], &run, sizeof run), static_cast<ssize_t>(sizeof run));
@@ -462,8 +442,7 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   EXPECT_EQ(kill(run, SIGCONT), 0);
   EXPECT_TRUE(within_five_seconds(raw)) << "the key wait took the terminal again";
   EXPECT_EQ(write(controller, "x", 1), 1);
-  int status = 0;
-  EXPECT_EQ(waitpid(leader, &status, 0), leader);
+  int status = wait_for(leader);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
   (void)close(report[0]);
   (void)close(controller);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <filesystem>
 
 #include "e2e/backend.h"
+#include "support/spawn.h"
 
 namespace dakro_test {
 
@@ -68,11 +70,7 @@ bool hide_devices() {
 }  // namespace
 
 bool null_device_can_be_hidden() {
-  pid_t child = fork();
-  if (child == 0) _exit(hide_devices() ? 0 : 1);
-  int status = 0;
-  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
-  }
+  int status = wait_for(spawn({.body = [] { return hide_devices() ? 0 : 1; }}));
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -90,65 +88,60 @@ StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
                          const std::string& console_path) {
   std::vector<std::string> argv = dakro_command();
   argv.insert(argv.end(), run.args.begin(), run.args.end());
-  std::vector<std::string> env = run.env;
-  std::vector<char*> argv_list = c_strings(argv);
-  std::vector<char*> env_list = c_strings(env);
-
-  int broken[2] = {-1, -1};
-  if (run.console == Console::broken_pipe) {
-    if (pipe(broken) != 0) return {};
-    (void)close(broken[0]);
+  // Close on exec: the checker gets no descriptor of the harness's own.
+  int console = -1;
+  std::array<int, 3> handles = {null_device, kept, kept};
+  switch (run.console) {
+    case Console::file:
+      console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (console == -1) return {};
+      break;
+    case Console::appended:
+      console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (console == -1) return {};
+      break;
+    case Console::closed:
+      handles = {closed, closed, kept};
+      break;
+    case Console::broken_pipe: {
+      int broken[2];
+      if (pipe2(broken, O_CLOEXEC) != 0) return {};
+      (void)close(broken[0]);
+      console = broken[1];
+      break;
+    }
   }
-  pid_t child = fork();
-  if (child == 0) {
-    // A group of its own, so that a run past its deadline is ended with all
-    // that it started.
-    (void)setpgid(0, 0);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    char byte;
-    if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) _exit(127);
-    // Close on exec: the checker gets no descriptor of the harness's own.
-    int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    (void)dup2(null_fd, STDIN_FILENO);
-    switch (run.console) {
-      case Console::file:
-        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
-                   STDOUT_FILENO);
-        break;
-      case Console::appended:
-        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644),
-                   STDOUT_FILENO);
-        break;
-      case Console::closed:
-        (void)close(STDIN_FILENO);
-        (void)close(STDOUT_FILENO);
-        break;
-      case Console::broken_pipe:
-        (void)dup2(broken[1], STDOUT_FILENO);
-        break;
-    }
-    if (run.memory_limit != 0) {
-      rlimit limit{run.memory_limit, run.memory_limit};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    if (run.file_size_limit != 0) {
-      rlimit limit{run.file_size_limit, run.file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_DFL);
-    }
-    if (run.without_null_device && !hide_devices()) _exit(127);
-    for (int signal_number : run.ignored_signals) (void)signal(signal_number, SIG_IGN);
-    // The checker starts with the standard handles only, whatever the test
-    // runner left open, so a bound on its descriptors means the same anywhere.
-    (void)close_range(3, ~0U, 0);
-    if (run.descriptor_limit != 0) {
-      rlimit limit{run.descriptor_limit, run.descriptor_limit};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    execve(argv_list[0], argv_list.data(), env_list.data());
-    _exit(127);
-  }
-  if (broken[1] != -1) close(broken[1]);
+  if (console != -1) handles[STDOUT_FILENO] = console;
+  // A group of its own, so that a run past its deadline is ended with all
+  // that it started.
+  pid_t child = spawn({.argv = argv,
+                       .env = run.env,
+                       .dir = dir.path(),
+                       .handles = handles,
+                       .own_group = true,
+                       .prepare = [&run] {
+                         char byte;
+                         if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1)
+                           return false;
+                         if (run.memory_limit != 0) {
+                           rlimit limit{run.memory_limit, run.memory_limit};
+                           setrlimit(RLIMIT_AS, &limit);
+                         }
+                         if (run.file_size_limit != 0) {
+                           rlimit limit{run.file_size_limit, run.file_size_limit};
+                           setrlimit(RLIMIT_FSIZE, &limit);
+                           signal(SIGXFSZ, SIG_DFL);
+                         }
+                         if (run.without_null_device && !hide_devices()) return false;
+                         for (int signal_number : run.ignored_signals)
+                           (void)signal(signal_number, SIG_IGN);
+                         if (run.descriptor_limit != 0) {
+                           rlimit limit{run.descriptor_limit, run.descriptor_limit};
+                           setrlimit(RLIMIT_NOFILE, &limit);
+                         }
+                         return true;
+                       }});
+  if (console != -1) (void)close(console);
   return {child, console_path, {}};
 }
 
@@ -168,9 +161,7 @@ std::optional<int> wait_until(pid_t pid, std::chrono::steady_clock::time_point d
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       (void)kill(-pid, SIGKILL);
-      (void)kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-      }
+      end(pid);
       if (pidfd != -1) (void)close(pidfd);
       return std::nullopt;
     }
