@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -20,7 +19,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "e2e/backend.h"
 #include "e2e/run_dakro.h"
