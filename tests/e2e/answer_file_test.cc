@@ -30,9 +30,6 @@ void second_name(const ScopedTempDir& dir, const std::string& target, bool hard)
 }
 
 TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
-  // DOS tells no file's identity, and no program can give a file of a DOS
-  // disk a second name: only the grader's own command line could.
-  if (testing_dos_program()) GTEST_SKIP() << "DOS tells no file's identity";
   struct Case {
     const char* name;
     // What a.out is a second name of, or empty for the expected answer named
@@ -82,8 +79,6 @@ struct FifoCase {
 };
 
 void check_fifo_case(const FifoCase& c) {
-  if (testing_dos_program() || testing_windows_program())
-    GTEST_SKIP() << "needs FIFOs of the native system";
   SCOPED_TRACE(c.name);
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
@@ -133,8 +128,6 @@ TEST(BoundTest, AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds) {
 }
 
 TEST(AnswerFileTest, ATerminalIsNeverRead) {
-  if (testing_dos_program() || testing_windows_program())
-    GTEST_SKIP() << "needs a pseudo-terminal of the native system";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   ASSERT_EQ(symlink("/dev/tty", (dir / "a.out").c_str()), 0);
@@ -166,8 +159,6 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
 }
 
 TEST(AnswerFileTest, AGradingLoopKeepsItsInput) {
-  if (testing_dos_program() || testing_windows_program())
-    GTEST_SKIP() << "needs /dev/stdin of the native system";
   // A loop that reads its test names from standard input, which the checker
   // shares; each contestant's output is a link to the checker's standard
   // input. The loop must still see all three names.

@@ -113,46 +113,4 @@ bool testing_dos_program() {
   return settings().backend == Backend::dosbox || settings().backend == Backend::freedos;
 }
 
-bool testing_under_freedos() { return settings().backend == Backend::freedos; }
-
-std::string why_disk_cannot_be_full() {
-  switch (settings().backend) {
-    case Backend::freedos:
-      return "";
-    case Backend::dosbox:
-      return "DOSBox reports every write to a full disk as complete";
-    case Backend::native:
-    case Backend::wine:
-      break;
-  }
-  // /dev/full and the file-size limit stand for a full disk here.
-  return "a full disk of its own is a DOS disk image";
-}
-
-std::string why_dos_attributes_cannot_be_set() {
-  switch (settings().backend) {
-    case Backend::freedos:
-      return "";
-    case Backend::dosbox:
-      // It takes a file's attributes from the host's permissions.
-      return "DOSBox has no hidden or system files";
-    case Backend::native:
-    case Backend::wine:
-      break;
-  }
-  return "DOS attributes need a DOS file system";
-}
-
-std::string why_environment_cannot_be_huge() {
-  if (settings().backend == Backend::dosbox)
-    return "DOSBox's shell keeps no more than about a kilobyte of environment";
-  return "";
-}
-
-std::string why_tokens_cannot_be_huge() {
-  if (settings().backend == Backend::freedos)
-    return "QEMU's emulated disk reads about 300 KB/s: tokens of megabytes are DOSBox's rows";
-  return "";
-}
-
 }  // namespace dakro_test

@@ -53,7 +53,6 @@ void write_long_file(const std::string& path, const std::string& head, char byte
 }
 
 TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
-  if (std::string reason = why_tokens_cannot_be_huge(); !reason.empty()) GTEST_SKIP() << reason;
   constexpr unsigned long size = 1ul << 30;
   ScopedTempDir dir;
   struct statvfs disk {};
@@ -82,7 +81,6 @@ bool holds_open_or_ended(pid_t pid, const std::string& path) {
 }
 
 TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no FIFOs";
   ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
   std::string fifo = dir / "a.out";
@@ -128,15 +126,17 @@ TEST(HostileTest, RandomBytes) {
   ScopedTempDir again;
   for (const char* name : {"noise", "noise.out", "a.ok"})
     ASSERT_EQ(link((dir / name).c_str(), (again / name).c_str()), 0);
-  std::vector<Outcome> outcomes = run_dakro_together(
-      {{&dir, {.args = {"a.ok", "noise"}, .memory_limit = memory_bound()}},
-       {&again, {.args = {"noise", "noise.out"}, .memory_limit = memory_bound()}}});
-  EXPECT_EQ(outcomes[0], (Outcome{0, different_text, "\r\n0"}));
-  EXPECT_EQ(outcomes[1], (Outcome{0, equal_text, "\r\n10"}));
+  expect_rows(std::vector<Row<RunIn>>{
+      {"noise as the tested file",
+       {&dir, {.args = {"a.ok", "noise"}, .memory_limit = memory_bound()}},
+       {0, different_text, "\r\n0"}},
+      {"noise as both answers",
+       {&again, {.args = {"noise", "noise.out"}, .memory_limit = memory_bound()}},
+       {0, equal_text, "\r\n10"}},
+  });
 }
 
 TEST(HostileTest, DevicesThatNeverEnd) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/zero or /dev/urandom";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "empty.ok", "");
@@ -208,8 +208,7 @@ void check_graded_while_held(const std::vector<std::string>& holder, const std::
 // the kind `kind`, for a minute.
 void check_locked_score_file(const char* kind, bool let_go, const Outcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_lock");
-  if (holder_command.empty())
-    GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
+  ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
   SCOPED_TRACE(kind);
   check_graded_while_held(with_args(holder_command, {"punctaj.txt", kind, "60"}), "locked", let_go,
                           expected);
@@ -218,8 +217,7 @@ void check_locked_score_file(const char* kind, bool let_go, const Outcome& expec
 // Another program opens the score file and lets nobody else write it, for a minute.
 void check_score_file_held_open(bool let_go, const Outcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_open");
-  if (holder_command.empty())
-    GTEST_SKIP() << "sharing modes that keep others from writing are the Windows program's";
+  ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
   check_graded_while_held(with_args(holder_command, {"punctaj.txt", "60"}), "opened", let_go,
                           expected);
 }
@@ -261,8 +259,7 @@ struct NamedPipeCase {
 
 void check_named_pipe_case(const NamedPipeCase& c, int number) {
   std::vector<std::string> pipe_command = windows_helper_command("silent_pipe");
-  if (pipe_command.empty())
-    GTEST_SKIP() << "named pipes of the \\\\.\\pipe\\ kind are the Windows program's";
+  ASSERT_FALSE(pipe_command.empty()) << "no folder of Windows helpers";
   SCOPED_TRACE(c.name);
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
@@ -295,7 +292,6 @@ TEST(BoundTest, ANamedPipeWhoseWriterFallsSilentIsGivenUpAfterTenSeconds) {
 }
 
 TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
-  if (!testing_windows_program()) GTEST_SKIP() << "con.out names the console only on Windows";
   // Wine makes a console of the terminal its program starts on; reading
   // con.out would then wait for a key that nobody presses.
   ScopedTempDir dir;
@@ -374,7 +370,6 @@ void run_a_crowd(int runs) {
 }
 
 TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS runs one program at a time";
   // Wine starts slowly and in series; a smaller crowd still overlaps there.
   // The race to create the score file is lost rarely, so it is run often.
   const int runs = testing_windows_program() ? 20 : 200;

@@ -33,11 +33,6 @@ using namespace dakro_test;
 
 const std::string prompt = "Press any key to continue . . . ";
 
-// A program that stands in for the interpreter needs the native checker:
-// Wine hands the Windows program its own COMSPEC whatever the environment says.
-#define SKIP_UNDER_WINE() \
-  if (testing_windows_program()) GTEST_SKIP() << "Wine always runs its own interpreter"
-
 // Puts the stand-in interpreter in `dir`; it leaves its report beside itself.
 std::string place_interpreter(const ScopedTempDir& dir) {
   std::string interpreter = dir / "interpreter";
@@ -61,8 +56,6 @@ void expect_defaults(const std::string& report, std::initializer_list<int> signa
 }
 
 TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run this stand-in as its interpreter";
   ScopedTempDir dir;
   std::string interpreter = place_interpreter(dir);
   // The caller ignores the signals that the checker itself keeps from ending
@@ -79,8 +72,6 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
 }
 
 TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   if (!null_device_can_be_hidden()) GTEST_SKIP() << "hiding the null device needs root";
   for (bool without_null_device : {false, true}) {
     SCOPED_TRACE(without_null_device ? "no null device" : "with the null device");
@@ -96,7 +87,6 @@ TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
 }
 
 TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
-  SKIP_UNDER_WINE();
   struct Case {
     const char* name;
     // The variable that names the interpreter, and whether it runs.
@@ -133,8 +123,6 @@ TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
 }
 
 TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run a shell script as its interpreter";
   ScopedTempDir dir;
   std::string interpreter = dir / "interpreter";
   // Ctrl-C and Ctrl-\ at the keyboard reach the checker as well as the
@@ -146,7 +134,6 @@ TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
 }
 
 TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
-  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
   struct Case {
     const char* name;
     std::string program;
@@ -166,43 +153,24 @@ TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
   }
 }
 
-TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
-  if (!testing_windows_program()) GTEST_SKIP() << "needs the Windows program under Wine";
-  // The real cmd.exe, reading its key from the null device: its prompt must
-  // follow the usage text, which the checker wrote out before starting it.
+TEST(PauseTest, TheSystemsOwnInterpreterPausesAfterTheUsageText) {
+  // The interpreter that the system names in COMSPEC, reading its key from
+  // the null device: Wine's cmd.exe and DOSBox's COMMAND.COM print their
+  // prompts after the usage text, which the checker wrote out before starting
+  // them; FreeCom shows its prompt on the screen alone, so a console
+  // redirected to a file holds the usage text alone, and the run ends.
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
-            (Outcome{251, usage_text + wine_pause_prompt, std::nullopt}));
-}
-
-TEST(PauseTest, TheDosInterpreterPausesAfterTheUsageText) {
-  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOSBox";
-  if (testing_under_freedos())
-    GTEST_SKIP() << "FreeDOS runs FreeCom, whose pause has a row of its own";
-  // DOSBox's own COMMAND.COM through COMSPEC, its key read from NUL.
-  ScopedTempDir dir;
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
-            (Outcome{251, usage_text + dosbox_pause_prompt, std::nullopt}));
-}
-
-TEST(PauseTest, FreeComPausesAfterTheUsageTextUnseenInAFile) {
-  if (!testing_under_freedos()) GTEST_SKIP() << "needs the DOS program under FreeDOS";
-  // FreeDOS's own COMMAND.COM through COMSPEC, its key read from NUL: the run
-  // ends, and a console redirected to a file holds the usage text alone.
-  ScopedTempDir dir;
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
-            (Outcome{251, usage_text + freecom_pause_prompt, std::nullopt}));
+            (Outcome{251, usage_console(), std::nullopt}));
 }
 
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
-  if (testing_windows_program()) GTEST_SKIP() << "Wine always runs its own interpreter";
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"x"}, .env = {"COMSPEC=" + (dir / "missing")}}),
             (Outcome{251, usage_text, std::nullopt}));
 }
 
 TEST(PauseTest, ADosInterpreterThatIsNoProgramIsNotRun) {
-  if (!testing_dos_program()) GTEST_SKIP() << "only DOS loads any file it is given as a program";
   // EXEC would load the batch file as a program image, which never returns.
   ScopedTempDir dir;
   write_file(dir / "pause.bat", "@echo interpreter\r\n");
@@ -315,8 +283,6 @@ class KeyWait {
 };
 
 TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   struct Case {
     const char* name;
     std::string key;
@@ -348,8 +314,6 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
 }
 
 TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   // Every signal that ends a process unless it is caught: a grader's alarm
   // set before the run survives into it, and so do its timers.
   std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
@@ -370,8 +334,6 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
 }
 
 TEST(PauseTest, ASignalTheCallerIgnoresDoesNotEndTheKeyWait) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   KeyWait run(SIGHUP);
   ASSERT_TRUE(run.waiting());
   run.send(SIGHUP);
@@ -391,8 +353,6 @@ char process_state(pid_t pid) {
 }
 
 TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   int controller, terminal;
   ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios before{};

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "e2e/backend.h"
 #include "support/spawn.h"
@@ -287,5 +288,39 @@ std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs) {
   }
   return run_dakro_together(prepared);
 }
+
+namespace {
+
+std::vector<std::string> names_of(const FreshRun& run) {
+  std::vector<std::string> names = run.args;
+  for (const auto& [name, bytes] : run.files) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> names_of(const RunIn& run) { return run.run.args; }
+
+template <typename Run>
+void expect_rows_of(const std::vector<Row<Run>>& rows) {
+  std::vector<const Row<Run>*> run_here;
+  std::vector<Run> runs;
+  for (const Row<Run>& row : rows) {
+    if (std::string reason = why_names_cannot_exist(names_of(row.run)); !reason.empty()) {
+      std::cout << "not run on this system: " << row.name << ": " << reason << "\n";
+      continue;
+    }
+    run_here.push_back(&row);
+    runs.push_back(row.run);
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < run_here.size(); ++i) {
+    SCOPED_TRACE(run_here[i]->name);
+    EXPECT_EQ(outcomes[i], run_here[i]->outcome);
+  }
+}
+
+}  // namespace
+
+void expect_rows(const std::vector<Row<FreshRun>>& rows) { expect_rows_of(rows); }
+void expect_rows(const std::vector<Row<RunIn>>& rows) { expect_rows_of(rows); }
 
 }  // namespace dakro_test
