@@ -84,12 +84,34 @@ std::string usage_console() {
 
 namespace {
 
+// What a run asks of its child last before the checker starts: the wait at
+// its gate, its bounds, no /dev, the signals it finds ignored.
+bool prepare_child(const Invocation& run) {
+  char byte;
+  if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) return false;
+  if (run.memory_limit != 0) {
+    rlimit limit{run.memory_limit, run.memory_limit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (run.file_size_limit != 0) {
+    rlimit limit{run.file_size_limit, run.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  if (run.without_null_device && !hide_devices()) return false;
+  for (int signal_number : run.ignored_signals) (void)signal(signal_number, SIG_IGN);
+  if (run.descriptor_limit != 0) {
+    rlimit limit{run.descriptor_limit, run.descriptor_limit};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return true;
+}
+
 // Starts the checker itself, or the emulator command that runs it.
 StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
                          const std::string& console_path) {
   std::vector<std::string> argv = dakro_command();
   argv.insert(argv.end(), run.args.begin(), run.args.end());
-  // Close on exec: the checker gets no descriptor of the harness's own.
   int console = -1;
   std::array<int, 3> handles = {null_device, kept, kept};
   switch (run.console) {
@@ -120,28 +142,7 @@ StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
                        .dir = dir.path(),
                        .handles = handles,
                        .own_group = true,
-                       .prepare = [&run] {
-                         char byte;
-                         if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1)
-                           return false;
-                         if (run.memory_limit != 0) {
-                           rlimit limit{run.memory_limit, run.memory_limit};
-                           setrlimit(RLIMIT_AS, &limit);
-                         }
-                         if (run.file_size_limit != 0) {
-                           rlimit limit{run.file_size_limit, run.file_size_limit};
-                           setrlimit(RLIMIT_FSIZE, &limit);
-                           signal(SIGXFSZ, SIG_DFL);
-                         }
-                         if (run.without_null_device && !hide_devices()) return false;
-                         for (int signal_number : run.ignored_signals)
-                           (void)signal(signal_number, SIG_IGN);
-                         if (run.descriptor_limit != 0) {
-                           rlimit limit{run.descriptor_limit, run.descriptor_limit};
-                           setrlimit(RLIMIT_NOFILE, &limit);
-                         }
-                         return true;
-                       }});
+                       .prepare = [&run] { return prepare_child(run); }});
   if (console != -1) (void)close(console);
   return {child, console_path, {}};
 }

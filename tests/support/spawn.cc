@@ -34,10 +34,14 @@ bool set_up(const Child& child) {
   if (!child.dir.empty() && chdir(child.dir.c_str()) != 0) return false;
   // Close on exec: the null device's own descriptor goes with the program's
   // start.
-  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int null_fd = -1;
   for (int standard = 0; standard < 3; ++standard) {
     int handle = child.handles[static_cast<std::size_t>(standard)];
-    if (handle == null_device) handle = null_fd;
+    if (handle == null_device) {
+      if (null_fd == -1) null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null_fd == -1) return false;
+      handle = null_fd;
+    }
     if (handle >= 0 && dup2(handle, standard) == -1) return false;
   }
   for (int standard = 0; standard < 3; ++standard)
