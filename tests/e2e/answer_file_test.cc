@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "e2e/run_dakro.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -30,9 +30,6 @@ void second_name(const ScopedTempDir& dir, const std::string& target, bool hard)
 }
 
 TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
-  // DOS tells no file's identity, and no program can give a file of a DOS
-  // disk a second name: only the grader's own command line could.
-  if (testing_dos_program()) GTEST_SKIP() << "DOS tells no file's identity";
   struct Case {
     const char* name;
     // What a.out is a second name of, or empty for the expected answer named
@@ -82,8 +79,6 @@ struct FifoCase {
 };
 
 void check_fifo_case(const FifoCase& c) {
-  if (testing_dos_program() || testing_windows_program())
-    GTEST_SKIP() << "needs FIFOs of the native system";
   SCOPED_TRACE(c.name);
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
@@ -97,15 +92,14 @@ void check_fifo_case(const FifoCase& c) {
   if (c.writer_seconds >= 0) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    writer = fork();
-    if (writer == 0) {
+    writer = spawn({.body = [&] {
       (void)close(holder);
       int fd = open(fifo.c_str(), O_WRONLY);
       if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
       (void)!write(ready[1], "r", 1);
       sleep(static_cast<unsigned>(c.writer_seconds));
-      _exit(0);
-    }
+      return 0;
+    }});
     (void)close(ready[1]);
     char said;
     ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
@@ -116,10 +110,7 @@ void check_fifo_case(const FifoCase& c) {
   EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
       << "the run outlasted the bound on a pipe's silence";
-  if (writer > 0) {
-    (void)kill(writer, SIGKILL);
-    (void)waitpid(writer, nullptr, 0);
-  }
+  end(writer);
 }
 
 TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
@@ -137,8 +128,6 @@ TEST(BoundTest, AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds) {
 }
 
 TEST(AnswerFileTest, ATerminalIsNeverRead) {
-  if (testing_dos_program() || testing_windows_program())
-    GTEST_SKIP() << "needs a pseudo-terminal of the native system";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   ASSERT_EQ(symlink("/dev/tty", (dir / "a.out").c_str()), 0);
@@ -148,23 +137,20 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
   ASSERT_EQ(write(controller, "42\n", 3), 3);
   std::vector<std::string> command = dakro_command();
   command.insert(command.end(), {"a.ok", "a.out"});
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
   std::string console = dir / "console";
-  pid_t child = fork();
-  if (child == 0) {
-    (void)setsid();
-    (void)ioctl(terminal, TIOCSCTTY, 0);
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    (void)dup2(out, STDOUT_FILENO);
-    alarm(20);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_NE(out, -1);
+  pid_t child = spawn({.argv = command,
+                       .dir = dir.path(),
+                       .handles = {kept, out, kept},
+                       .terminal = terminal,
+                       .prepare = [] {
+                         alarm(20);
+                         return true;
+                       }});
+  (void)close(out);
+  int status = wait_for(child);
+  ASSERT_NE(status, -1);
   (void)close(controller);
   (void)close(terminal);
   EXPECT_EQ((Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
@@ -173,8 +159,6 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
 }
 
 TEST(AnswerFileTest, AGradingLoopKeepsItsInput) {
-  if (testing_dos_program() || testing_windows_program())
-    GTEST_SKIP() << "needs /dev/stdin of the native system";
   // A loop that reads its test names from standard input, which the checker
   // shares; each contestant's output is a link to the checker's standard
   // input. The loop must still see all three names.

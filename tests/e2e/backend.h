@@ -47,9 +47,6 @@ inline constexpr std::string_view dosbox_run_drives = "CDFGHIJKLMNOPQRSTUVWXY";
 /// PC under QEMU keeps a core busy.
 std::size_t runs_at_once();
 
-/// NUL-terminated copies of `words` for execve, valid while `words` lives.
-std::vector<char*> c_strings(std::vector<std::string>& words);
-
 /// A DOS batch file (CR LF line ends) that sets `run.env`, runs the lines of
 /// `run.before`, runs `program` with `run.args`, standard input from NUL and
 /// standard output to the DOS path `console`, then writes the ERRORLEVEL it

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "e2e/backend.h"
@@ -98,23 +99,9 @@ TEST(DakroTest, Runs) {
        {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string(1 << 20, 'z') + "\n"}},
        {0, equal_text, "\r\n10"}},
   };
-  std::vector<const Case*> rows;
-  std::vector<FreshRun> runs;
-  for (const Case& c : cases) {
-    std::vector<std::string> names = c.args;
-    for (const auto& [name, bytes] : c.files) names.push_back(name);
-    if (std::string reason = why_names_cannot_exist(names); !reason.empty()) {
-      std::cout << "not run on this system: " << c.name << ": " << reason << "\n";
-      continue;
-    }
-    rows.push_back(&c);
-    runs.push_back({c.args, c.files});
-  }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(rows[i]->name);
-    EXPECT_EQ(outcomes[i], rows[i]->outcome);
-  }
+  std::vector<Row<FreshRun>> rows;
+  for (const Case& c : cases) rows.push_back({c.name, {c.args, c.files}, c.outcome});
+  expect_rows(rows);
 }
 
 TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
@@ -122,7 +109,6 @@ TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
   const std::string folder(200, 'd');
   // 305 characters, and more as a full path: past the 260 of old Windows.
   const std::string name = folder + "/" + std::string(100, 'e') + ".ok";
-  if (std::string reason = why_names_cannot_exist({name}); !reason.empty()) GTEST_SKIP() << reason;
   ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
   write_file(dir / name, "42");
   write_file(dir / "a.out", "42");
@@ -146,10 +132,12 @@ TEST(DakroTest, NamesThatAreDirectoriesFailLikeMissingFiles) {
     ASSERT_EQ(mkdir((*dir / "folder").c_str(), 0755), 0);
     write_file(*dir / "a.ok", "42");
   }
-  std::vector<Outcome> outcomes = run_dakro_together(
-      {{&expected, {.args = {"folder", "a.ok"}}}, {&tested, {.args = {"a.ok", "folder"}}}});
-  EXPECT_EQ(outcomes[0], (Outcome{252, no_expected_text, std::nullopt}));
-  EXPECT_EQ(outcomes[1], (Outcome{255, no_tested_text, "\r\n0"}));
+  expect_rows(std::vector<Row<RunIn>>{
+      {"the expected answer",
+       {&expected, {.args = {"folder", "a.ok"}}},
+       {252, no_expected_text, std::nullopt}},
+      {"the tested file", {&tested, {.args = {"a.ok", "folder"}}}, {255, no_tested_text, "\r\n0"}},
+  });
 }
 
 TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
@@ -182,8 +170,6 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
 }
 
 TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
-  if (!testing_windows_program() && !testing_dos_program())
-    GTEST_SKIP() << "names such as con.out are ordinary files here";
   const Outcome tested_refused{255, no_tested_text, "\r\n0"};
   const Outcome expected_refused{252, no_expected_text, std::nullopt};
   struct Case {
@@ -210,25 +196,18 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
        {"nul.ok", "empty.out"},
        {0, equal_text, "\r\n10"}},
   };
-  std::vector<FreshRun> runs;
+  std::vector<Row<FreshRun>> rows;
   for (const Case& c : cases) {
     // Files of the host with the devices' names, which the system under
     // test must not open in their place.
     std::map<std::string, std::string> files{{"a.ok", "42"}, {"a.out", "42"}, {"empty.out", ""}};
     for (const std::string& name : c.args) files.emplace(name, "42");
-    runs.push_back({c.args, files});
+    rows.push_back({c.name, {c.args, files}, c.outcome});
   }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcomes[static_cast<std::size_t>(&c - cases)], c.outcome);
-  }
+  expect_rows(rows);
 }
 
 TEST(DakroTest, AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk) {
-  // FreeDOS's runs are on FAT images anyway, with attributes of their own.
-  if (settings().backend != Backend::dosbox)
-    GTEST_SKIP() << "DOSBox's own FAT code is the one to check";
   if (settings().mtools.empty())
     GTEST_SKIP() << "a FAT disk image needs mtools (Debian package mtools)";
   struct Case {
@@ -263,7 +242,6 @@ TEST(DakroTest, AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk) {
 }
 
 TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no symbolic links";
   // The link neither opens nor lets a file be created under its name; the run
   // must give up, not try for ever.
   for (const char* target : {"missing.txt", "missing-folder/punctaj.txt"}) {
@@ -278,8 +256,6 @@ TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
 }
 
 TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
-  if (testing_windows_program() || testing_dos_program())
-    GTEST_SKIP() << "needs a file of the native system";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   // Reading this file at its start fails.
@@ -290,7 +266,6 @@ TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
 }
 
 TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/full to stand for a full disk";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "b.out", "42");
@@ -304,7 +279,6 @@ TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
 }
 
 TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
-  if (std::string reason = why_disk_cannot_be_full(); !reason.empty()) GTEST_SKIP() << reason;
   struct Case {
     const char* name;
     std::optional<std::string> old_score;
@@ -339,8 +313,6 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
 }
 
 TEST(DakroTest, TheScoreFilesDosAttributesDecideAsDosDoes) {
-  if (std::string reason = why_dos_attributes_cannot_be_set(); !reason.empty())
-    GTEST_SKIP() << reason;
   struct Case {
     const char* attributes;
     Outcome outcome;
@@ -363,8 +335,6 @@ TEST(DakroTest, TheScoreFilesDosAttributesDecideAsDosDoes) {
 }
 
 TEST(DakroTest, AHugeEnvironmentChangesNothing) {
-  if (std::string reason = why_environment_cannot_be_huge(); !reason.empty())
-    GTEST_SKIP() << reason;
   // Near the 32 KB that DOS allows, in lines that a DOS batch file takes.
   std::vector<std::string> env;
   for (int i = 1000; i < 1250; ++i) {
@@ -378,7 +348,6 @@ TEST(DakroTest, AHugeEnvironmentChangesNothing) {
 }
 
 TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
-  if (!testing_dos_program()) GTEST_SKIP() << "the system hands a new process zeroed memory";
   // In the same DOS session, FILL.COM first fills every byte of conventional
   // memory where the checker's zeroed data and stack come to lie after it,
   // and writes the second answer.
@@ -391,32 +360,6 @@ TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
 
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.
 constexpr unsigned long file_size_limit = 1024;
-
-TEST(DakroTest, AScoreFileAtTheFileSizeLimitIsReportedAndKeptAsItWas) {
-  if (testing_windows_program() || testing_dos_program())
-    GTEST_SKIP() << "needs a file-size limit of the native system";
-  struct Case {
-    const char* name;
-    std::size_t score_size;
-    std::string tested;
-    std::string console;
-  } cases[] = {
-      // Three bytes of "\r\n10" fit, and would read as a score of 1.
-      {"a record that only partly fits", file_size_limit - 3, "a.out", equal_text},
-      {"no room at all", file_size_limit, "a.out", equal_text},
-      {"the record of a missing tested file", file_size_limit - 2, "none", no_tested_text},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    write_file(dir / "a.out", "42");
-    const std::string old_score(c.score_size, '.');
-    write_file(dir / "punctaj.txt", old_score);
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .file_size_limit = file_size_limit}),
-              (Outcome{253, c.console + no_score_text, old_score}));
-  }
-}
 
 // A file system of `bytes` in memory, mounted on a directory for as long as
 // the object lives, so that a test can fill a disk; mounting needs root.
@@ -439,43 +382,64 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-TEST(DakroTest, AScoreFileOnAFullDiskIsReportedAndKeptAsItWas) {
-  if (testing_dos_program())
-    GTEST_SKIP() << "DOSBox cannot show it: a write to a host directory that the full disk "
-                    "refused is reported as done, and its FAT image code cuts no file short";
+// A score file with no room for the whole record, at a shell's file-size
+// limit or on a full disk: the part that fits is taken back.
+TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
   // The disk is counted in pages of memory, one at least for each file.
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  struct Bound {
+    const char* name;
+    // The size of the score file that the bound lets it reach.
+    std::size_t size;
+    bool full_disk;
+  } bounds[] = {
+      {"at the file-size limit", file_size_limit, false},
+      {"on a full disk", page, true},
+  };
   struct Case {
     const char* name;
-    std::size_t score_size;
+    // The bytes of the record that fit.
+    std::size_t room;
     std::string tested;
     std::string console;
   } cases[] = {
       // Three bytes of "\r\n10" fit, and would read as a score of 1.
-      {"a record that only partly fits", page - 3, "a.out", equal_text},
+      {"a record that only partly fits", 3, "a.out", equal_text},
       // Not one byte fits, so there is nothing to take back.
-      {"no room at all", page, "a.out", equal_text},
+      {"no room at all", 0, "a.out", equal_text},
       // Two bytes of "\r\n0" fit.
-      {"the record of a missing tested file", page - 2, "none", no_tested_text},
+      {"the record of a missing tested file", 2, "none", no_tested_text},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScopedTempDir dir;
-    // Room for the two answer files and the score file's one page.
-    SmallDisk disk(dir.path(), static_cast<long>(3 * page));
-    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
-    write_file(dir / "a.ok", "42");
-    write_file(dir / "a.out", "42");
-    const std::string old_score(c.score_size, '.');
-    write_file(dir / "punctaj.txt", old_score);
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}}),
-              (Outcome{253, c.console + no_score_text, old_score}));
+  bool unmounted = false;
+  for (const Bound& bound : bounds) {
+    if (!bound.full_disk && testing_windows_program()) {
+      std::cout << "not run on this system: " << bound.name
+                << ": needs a file-size limit of the native system\n";
+      continue;
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + bound.name);
+      ScopedTempDir dir;
+      std::optional<SmallDisk> disk;
+      if (bound.full_disk) {
+        // Room for the two answer files and the score file's one page.
+        disk.emplace(dir.path(), static_cast<long>(3 * page));
+        unmounted = unmounted || !disk->mounted();
+        if (!disk->mounted()) continue;
+      }
+      write_file(dir / "a.ok", "42");
+      write_file(dir / "a.out", "42");
+      const std::string old_score(bound.size - c.room, '.');
+      write_file(dir / "punctaj.txt", old_score);
+      Invocation run{.args = {"a.ok", c.tested}};
+      if (!bound.full_disk) run.file_size_limit = file_size_limit;
+      EXPECT_EQ(run_dakro(dir, run), (Outcome{253, c.console + no_score_text, old_score}));
+    }
   }
+  if (unmounted) GTEST_SKIP() << "mounting a small file system needs root";
 }
 
 TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
-  if (testing_windows_program() || testing_dos_program())
-    GTEST_SKIP() << "needs a file-size limit of the native system";
   struct Case {
     const char* name;
     std::size_t room;
@@ -514,8 +478,6 @@ TEST(DakroTest, RunsOnOneScoreFileLeaveOneRecordEach) {
 }
 
 TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
-  if (!address_space_can_be_bounded()) GTEST_SKIP() << "no bound on the address space fits here";
-  if (std::string reason = why_tokens_cannot_be_huge(); !reason.empty()) GTEST_SKIP() << reason;
   constexpr unsigned long limit = 4ul << 20;
   // The DOS program lives in one 64 KiB segment, so tokens a little longer
   // than that already show that it holds neither; DOSBox reads a file far
@@ -537,18 +499,15 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   };
   // Each row in a directory of its own, the files linked into it.
   std::vector<ScopedTempDir> dirs(std::size(cases));
-  std::vector<RunIn> runs;
+  std::vector<Row<RunIn>> rows;
   for (const Case& c : cases) {
-    const ScopedTempDir& dir = dirs[runs.size()];
+    const ScopedTempDir& dir = dirs[rows.size()];
     for (const char* name : {"a.ok", "a.out", "big.ok", "big.out"})
       ASSERT_EQ(link((files / name).c_str(), (dir / name).c_str()), 0);
-    runs.push_back({&dir, {.args = {c.expected, c.tested}, .memory_limit = limit}});
+    rows.push_back(
+        {c.name, {&dir, {.args = {c.expected, c.tested}, .memory_limit = limit}}, c.outcome});
   }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcomes[static_cast<std::size_t>(&c - cases)], c.outcome);
-  }
+  expect_rows(rows);
 }
 
 // The verdict path and the tested-file-missing path, each in a fresh
@@ -572,22 +531,15 @@ void expect_record_and_status_without_console(Invocation run) {
 }
 
 TEST(DakroTest, ABrokenConsoleCostsNeitherTheRecordNorTheStatus) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pipes";
   expect_record_and_status_without_console({.console = Console::broken_pipe});
 }
 
 TEST(DakroTest, AClosedConsoleCostsNeitherTheRecordNorTheStatus) {
-  // Wine takes descriptors 0 and 1 for itself when they are closed at its
-  // start and then loses the exit status, so this needs the native program.
-  if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
-  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   // With standard output closed, the score file must not take its place.
   expect_record_and_status_without_console({.console = Console::closed});
 }
 
 TEST(DakroTest, AClosedConsoleWithNoNullDeviceWritesNothingIntoTheScoreFile) {
-  if (testing_windows_program()) GTEST_SKIP() << "Wine cannot start with closed descriptors";
-  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   if (!null_device_can_be_hidden()) GTEST_SKIP() << "hiding /dev from a run needs root";
   // Nothing can fill descriptors 0 and 1, so the answer file and the score
   // file get them; the console text must still go nowhere.

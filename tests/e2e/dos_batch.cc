@@ -1,11 +1,10 @@
 // The batch file of a DOS run, the status it writes back and the start of
 // the emulator, the same under DOSBox and FreeDOS.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <utility>
 
 #include "e2e/backend.h"
+#include "support/spawn.h"
 
 namespace dakro_test {
 
@@ -34,17 +33,9 @@ int dos_status(const std::string& status_path) {
 
 StartedRun start_emulator(std::vector<std::string> argv, std::vector<std::string> env,
                           const std::string& console_path) {
-  std::vector<char*> argv_list = c_strings(argv);
-  std::vector<char*> env_list = c_strings(env);
-  pid_t child = fork();
-  if (child == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    (void)dup2(null_fd, STDIN_FILENO);
-    (void)dup2(null_fd, STDOUT_FILENO);
-    (void)dup2(null_fd, STDERR_FILENO);
-    execve(argv_list[0], argv_list.data(), env_list.data());
-    _exit(127);
-  }
+  pid_t child = spawn({.argv = std::move(argv),
+                       .env = std::move(env),
+                       .handles = {null_device, null_device, null_device}});
   return {child, console_path, {}};
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "e2e/backend.h"
+#include "support/spawn.h"
 
 namespace dakro_test {
 
@@ -51,20 +52,12 @@ constexpr int qemu_ended_by_exit_com = 1;
 // Runs one of mtools' commands or mkfs.fat, its output to `output` when
 // given, else nowhere. Returns its exit status, or -1.
 int run_tool(std::vector<std::string> argv, std::string* output = nullptr) {
-  std::vector<std::string> env{"MTOOLS_NO_VFAT=1", "MTOOLS_SKIP_CHECK=1", "PATH=/usr/bin:/bin"};
-  std::vector<char*> argv_list = c_strings(argv);
-  std::vector<char*> env_list = c_strings(env);
   int said[2];
   if (pipe2(said, O_CLOEXEC) != 0) return -1;
-  pid_t child = fork();
-  if (child == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    (void)dup2(null_fd, STDIN_FILENO);
-    (void)dup2(output != nullptr ? said[1] : null_fd, STDOUT_FILENO);
-    (void)dup2(null_fd, STDERR_FILENO);
-    execve(argv_list[0], argv_list.data(), env_list.data());
-    _exit(127);
-  }
+  pid_t child =
+      spawn({.argv = std::move(argv),
+             .env = {{"MTOOLS_NO_VFAT=1", "MTOOLS_SKIP_CHECK=1", "PATH=/usr/bin:/bin"}},
+             .handles = {null_device, output != nullptr ? said[1] : null_device, null_device}});
   (void)close(said[1]);
   char block[4096];
   for (;;) {
@@ -74,9 +67,7 @@ int run_tool(std::vector<std::string> argv, std::string* output = nullptr) {
     if (output != nullptr) output->append(block, static_cast<std::size_t>(count));
   }
   (void)close(said[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
-  }
+  int status = wait_for(child);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

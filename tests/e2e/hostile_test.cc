@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -20,10 +19,10 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include "e2e/backend.h"
 #include "e2e/run_dakro.h"
+#include "support/spawn.h"
 
 namespace {
 
@@ -54,7 +53,6 @@ void write_long_file(const std::string& path, const std::string& head, char byte
 }
 
 TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
-  if (std::string reason = why_tokens_cannot_be_huge(); !reason.empty()) GTEST_SKIP() << reason;
   constexpr unsigned long size = 1ul << 30;
   ScopedTempDir dir;
   struct statvfs disk {};
@@ -83,7 +81,6 @@ bool holds_open_or_ended(pid_t pid, const std::string& path) {
 }
 
 TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no FIFOs";
   ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
   std::string fifo = dir / "a.out";
@@ -93,16 +90,15 @@ TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
   int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_NE(holder, -1);
   // A contestant's program that never stops writing bytes without a blank.
-  pid_t writer = fork();
-  if (writer == 0) {
+  pid_t writer = spawn({.body = [&] {
     (void)close(holder);
     signal(SIGPIPE, SIG_DFL);
     int fd = open(fifo.c_str(), O_WRONLY);
     std::string block(4096, 'x');
-    if (write(fd, "42", 2) != 2) _exit(1);
+    if (write(fd, "42", 2) != 2) return 1;
     for (;;)
-      if (write(fd, block.data(), block.size()) < 0) _exit(1);
-  }
+      if (write(fd, block.data(), block.size()) < 0) return 1;
+  }});
   pollfd written{holder, POLLIN, 0};
   ASSERT_EQ(poll(&written, 1, 5000), 1) << "the writer did not start";
   StartedRun started = start_dakro(dir, {.args = {"a.ok", "a.out"}, .memory_limit = memory_bound()},
@@ -111,8 +107,7 @@ TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
   EXPECT_TRUE(holds_open_or_ended(started.pid, fifo));
   (void)close(holder);
   EXPECT_EQ(finish_dakro(dir, started), (Outcome{0, different_text, "\r\n0"}));
-  int status = 0;
-  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  int status = wait_for(writer);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
       << "the writer learns that nobody reads any more";
 }
@@ -131,15 +126,17 @@ TEST(HostileTest, RandomBytes) {
   ScopedTempDir again;
   for (const char* name : {"noise", "noise.out", "a.ok"})
     ASSERT_EQ(link((dir / name).c_str(), (again / name).c_str()), 0);
-  std::vector<Outcome> outcomes = run_dakro_together(
-      {{&dir, {.args = {"a.ok", "noise"}, .memory_limit = memory_bound()}},
-       {&again, {.args = {"noise", "noise.out"}, .memory_limit = memory_bound()}}});
-  EXPECT_EQ(outcomes[0], (Outcome{0, different_text, "\r\n0"}));
-  EXPECT_EQ(outcomes[1], (Outcome{0, equal_text, "\r\n10"}));
+  expect_rows(std::vector<Row<RunIn>>{
+      {"noise as the tested file",
+       {&dir, {.args = {"a.ok", "noise"}, .memory_limit = memory_bound()}},
+       {0, different_text, "\r\n0"}},
+      {"noise as both answers",
+       {&again, {.args = {"noise", "noise.out"}, .memory_limit = memory_bound()}},
+       {0, equal_text, "\r\n10"}},
+  });
 }
 
 TEST(HostileTest, DevicesThatNeverEnd) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no /dev/zero or /dev/urandom";
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "empty.ok", "");
@@ -153,20 +150,11 @@ TEST(HostileTest, DevicesThatNeverEnd) {
 // Starts another program in `dir` with `args` and waits, at most a minute,
 // until it says `word` on its standard output; its process, or -1 with a
 // failure added when it did not say it.
-pid_t start_and_hear(const ScopedTempDir& dir, std::vector<std::string> args,
+pid_t start_and_hear(const ScopedTempDir& dir, const std::vector<std::string>& args,
                      const std::string& word) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   int said[2];
   if (pipe2(said, O_CLOEXEC) != 0) return -1;
-  pid_t other = fork();
-  if (other == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    (void)dup2(said[1], STDOUT_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t other = spawn({.argv = args, .dir = dir.path(), .handles = {kept, said[1], kept}});
   (void)close(said[1]);
   std::string heard;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -181,15 +169,8 @@ pid_t start_and_hear(const ScopedTempDir& dir, std::vector<std::string> args,
   (void)close(said[0]);
   if (heard.find(word) != std::string::npos) return other;
   ADD_FAILURE() << args[0] << " did not say " << word;
-  (void)kill(other, SIGKILL);
-  (void)waitpid(other, nullptr, 0);
+  end(other);
   return -1;
-}
-
-void stop(pid_t other) {
-  if (other <= 0) return;
-  (void)kill(other, SIGKILL);
-  (void)waitpid(other, nullptr, 0);
 }
 
 // The command of a Windows helper program followed by `args`.
@@ -204,31 +185,30 @@ std::vector<std::string> with_args(std::vector<std::string> command,
 // holds the score file once it has said `word`, checked to end as `expected`.
 // With `let_go`, the other program is stopped a second after the run
 // started, and the run must still have been waiting for the file then.
-void check_graded_while_held(std::vector<std::string> holder, const std::string& word, bool let_go,
-                             const Outcome& expected) {
+void check_graded_while_held(const std::vector<std::string>& holder, const std::string& word,
+                             bool let_go, const Outcome& expected) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "a.out", "42");
   write_file(dir / "punctaj.txt", "\r\n10");
-  pid_t other = start_and_hear(dir, std::move(holder), word);
+  pid_t other = start_and_hear(dir, holder, word);
   if (other <= 0) return;
   ScopedTempDir outside;
   StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}}, outside / "console");
   if (let_go) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(read_file(dir / "punctaj.txt"), "\r\n10") << "the run did not wait for the file";
-    stop(other);
+    end(other);
   }
   EXPECT_EQ(finish_dakro(dir, run), expected);
-  if (!let_go) stop(other);
+  if (!let_go) end(other);
 }
 
 // Another program takes the lock by which runs take turns at each write, of
 // the kind `kind`, for a minute.
 void check_locked_score_file(const char* kind, bool let_go, const Outcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_lock");
-  if (holder_command.empty())
-    GTEST_SKIP() << "the lock by which runs take turns is the Windows program's";
+  ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
   SCOPED_TRACE(kind);
   check_graded_while_held(with_args(holder_command, {"punctaj.txt", kind, "60"}), "locked", let_go,
                           expected);
@@ -237,8 +217,7 @@ void check_locked_score_file(const char* kind, bool let_go, const Outcome& expec
 // Another program opens the score file and lets nobody else write it, for a minute.
 void check_score_file_held_open(bool let_go, const Outcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_open");
-  if (holder_command.empty())
-    GTEST_SKIP() << "sharing modes that keep others from writing are the Windows program's";
+  ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
   check_graded_while_held(with_args(holder_command, {"punctaj.txt", "60"}), "opened", let_go,
                           expected);
 }
@@ -280,8 +259,7 @@ struct NamedPipeCase {
 
 void check_named_pipe_case(const NamedPipeCase& c, int number) {
   std::vector<std::string> pipe_command = windows_helper_command("silent_pipe");
-  if (pipe_command.empty())
-    GTEST_SKIP() << "named pipes of the \\\\.\\pipe\\ kind are the Windows program's";
+  ASSERT_FALSE(pipe_command.empty()) << "no folder of Windows helpers";
   SCOPED_TRACE(c.name);
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
@@ -295,7 +273,7 @@ void check_named_pipe_case(const NamedPipeCase& c, int number) {
     if (!c.tested) args = {pipe_name, "a.ok"};
     EXPECT_EQ(run_dakro(dir, {.args = args}), c.outcome);
   }
-  stop(writer);
+  end(writer);
 }
 
 // A pipe that its writer closed has come to its end, as a file does.
@@ -314,7 +292,6 @@ TEST(BoundTest, ANamedPipeWhoseWriterFallsSilentIsGivenUpAfterTenSeconds) {
 }
 
 TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
-  if (!testing_windows_program()) GTEST_SKIP() << "con.out names the console only on Windows";
   // Wine makes a console of the terminal its program starts on; reading
   // con.out would then wait for a key that nobody presses.
   ScopedTempDir dir;
@@ -323,18 +300,11 @@ TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
   ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   std::vector<std::string> command = dakro_command();
   command.insert(command.end(), {"a.ok", "con.out"});
-  std::vector<char*> argv = c_strings(command);
-  pid_t child = fork();
-  if (child == 0) {
-    (void)setsid();
-    (void)ioctl(terminal, TIOCSCTTY, 0);
-    for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-      (void)dup2(terminal, standard);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    char* env[] = {nullptr};
-    execve(argv[0], argv.data(), env);
-    _exit(127);
-  }
+  pid_t child = spawn({.argv = command,
+                       .env = std::vector<std::string>{},
+                       .dir = dir.path(),
+                       .handles = {terminal, terminal, terminal},
+                       .terminal = terminal});
   (void)close(terminal);
   // What Wine draws on the terminal is read away, so that it never fills.
   int status = 0;
@@ -346,10 +316,7 @@ TEST(HostileTest, TheConsoleIsNeverReadAsAnAnswerFile) {
     char block[256];
     if (poll(&ready, 1, 10) > 0 && read(controller, block, sizeof block) < 0) usleep(10000);
   }
-  if (!ended) {
-    (void)kill(child, SIGKILL);
-    (void)waitpid(child, nullptr, 0);
-  }
+  if (!ended) end(child);
   (void)close(controller);
   ASSERT_TRUE(ended) << "the run waits for the console";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
@@ -403,7 +370,6 @@ void run_a_crowd(int runs) {
 }
 
 TEST(HostileTest, RunsStartedAtOnceKeepEveryRecordWhole) {
-  if (testing_dos_program()) GTEST_SKIP() << "DOS runs one program at a time";
   // Wine starts slowly and in series; a smaller crowd still overlaps there.
   // The race to create the score file is lost rarely, so it is run often.
   const int runs = testing_windows_program() ? 20 : 200;

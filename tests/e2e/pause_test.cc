@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,17 +25,13 @@
 #include "e2e/backend.h"
 #include "e2e/dos_programs.h"
 #include "e2e/run_dakro.h"
+#include "support/spawn.h"
 
 namespace {
 
 using namespace dakro_test;
 
 const std::string prompt = "Press any key to continue . . . ";
-
-// A program that stands in for the interpreter needs the native checker:
-// Wine hands the Windows program its own COMSPEC whatever the environment says.
-#define SKIP_UNDER_WINE() \
-  if (testing_windows_program()) GTEST_SKIP() << "Wine always runs its own interpreter"
 
 // Puts the stand-in interpreter in `dir`; it leaves its report beside itself.
 std::string place_interpreter(const ScopedTempDir& dir) {
@@ -62,8 +56,6 @@ void expect_defaults(const std::string& report, std::initializer_list<int> signa
 }
 
 TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run this stand-in as its interpreter";
   ScopedTempDir dir;
   std::string interpreter = place_interpreter(dir);
   // The caller ignores the signals that the checker itself keeps from ending
@@ -80,8 +72,6 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
 }
 
 TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
   if (!null_device_can_be_hidden()) GTEST_SKIP() << "hiding the null device needs root";
   for (bool without_null_device : {false, true}) {
     SCOPED_TRACE(without_null_device ? "no null device" : "with the null device");
@@ -97,7 +87,6 @@ TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
 }
 
 TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
-  SKIP_UNDER_WINE();
   struct Case {
     const char* name;
     // The variable that names the interpreter, and whether it runs.
@@ -134,8 +123,6 @@ TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
 }
 
 TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS cannot run a shell script as its interpreter";
   ScopedTempDir dir;
   std::string interpreter = dir / "interpreter";
   // Ctrl-C and Ctrl-\ at the keyboard reach the checker as well as the
@@ -147,7 +134,6 @@ TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
 }
 
 TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
-  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
   struct Case {
     const char* name;
     std::string program;
@@ -167,43 +153,24 @@ TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
   }
 }
 
-TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
-  if (!testing_windows_program()) GTEST_SKIP() << "needs the Windows program under Wine";
-  // The real cmd.exe, reading its key from the null device: its prompt must
-  // follow the usage text, which the checker wrote out before starting it.
+TEST(PauseTest, TheSystemsOwnInterpreterPausesAfterTheUsageText) {
+  // The interpreter that the system names in COMSPEC, reading its key from
+  // the null device: Wine's cmd.exe and DOSBox's COMMAND.COM print their
+  // prompts after the usage text, which the checker wrote out before starting
+  // them; FreeCom shows its prompt on the screen alone, so a console
+  // redirected to a file holds the usage text alone, and the run ends.
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
-            (Outcome{251, usage_text + wine_pause_prompt, std::nullopt}));
-}
-
-TEST(PauseTest, TheDosInterpreterPausesAfterTheUsageText) {
-  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOSBox";
-  if (testing_under_freedos())
-    GTEST_SKIP() << "FreeDOS runs FreeCom, whose pause has a row of its own";
-  // DOSBox's own COMMAND.COM through COMSPEC, its key read from NUL.
-  ScopedTempDir dir;
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
-            (Outcome{251, usage_text + dosbox_pause_prompt, std::nullopt}));
-}
-
-TEST(PauseTest, FreeComPausesAfterTheUsageTextUnseenInAFile) {
-  if (!testing_under_freedos()) GTEST_SKIP() << "needs the DOS program under FreeDOS";
-  // FreeDOS's own COMMAND.COM through COMSPEC, its key read from NUL: the run
-  // ends, and a console redirected to a file holds the usage text alone.
-  ScopedTempDir dir;
-  EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
-            (Outcome{251, usage_text + freecom_pause_prompt, std::nullopt}));
+            (Outcome{251, usage_console(), std::nullopt}));
 }
 
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
-  if (testing_windows_program()) GTEST_SKIP() << "Wine always runs its own interpreter";
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"x"}, .env = {"COMSPEC=" + (dir / "missing")}}),
             (Outcome{251, usage_text, std::nullopt}));
 }
 
 TEST(PauseTest, ADosInterpreterThatIsNoProgramIsNotRun) {
-  if (!testing_dos_program()) GTEST_SKIP() << "only DOS loads any file it is given as a program";
   // EXEC would load the batch file as a program image, which never returns.
   ScopedTempDir dir;
   write_file(dir / "pause.bat", "@echo interpreter\r\n");
@@ -251,24 +218,16 @@ class KeyWait {
     // The terminal must not add CRs of its own: the bytes are the checker's.
     before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &before_), 0);
-    std::vector<std::string> command = dakro_command();
-    std::vector<char*> argv;
-    for (std::string& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    child_ = fork();
-    if (child_ == 0) {
-      (void)setsid();
-      (void)ioctl(terminal_, TIOCSCTTY, 0);
-      (void)dup2(terminal_, STDIN_FILENO);
-      (void)dup2(terminal_, STDOUT_FILENO);
-      if (ignored != 0) (void)signal(ignored, SIG_IGN);
-      // A run ended by SIGQUIT leaves no core file behind.
-      rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      char* env[] = {nullptr};
-      execve(argv[0], argv.data(), env);
-      _exit(127);
-    }
+    child_ = spawn({.argv = dakro_command(),
+                    .env = std::vector<std::string>{},
+                    .handles = {terminal_, terminal_, kept},
+                    .terminal = terminal_,
+                    .prepare = [ignored] {
+                      if (ignored != 0) (void)signal(ignored, SIG_IGN);
+                      // A run ended by SIGQUIT leaves no core file behind.
+                      rlimit no_core{0, 0};
+                      return setrlimit(RLIMIT_CORE, &no_core) == 0;
+                    }});
     std::string shown = read_until(controller_, prompt);
     EXPECT_EQ(escaped(shown), escaped(usage_text + prompt));
     // The prompt stands a moment before the terminal is switched for the key.
@@ -283,10 +242,7 @@ class KeyWait {
     waiting_ = child_ > 0 && (waiting.c_lflag & (ECHO | ICANON)) == 0;
   }
   ~KeyWait() {
-    if (child_ > 0 && !ended_) {
-      (void)kill(child_, SIGKILL);
-      (void)waitpid(child_, nullptr, 0);
-    }
+    if (!ended_) end(child_);
     (void)close(controller_);
     (void)close(terminal_);
   }
@@ -327,8 +283,6 @@ class KeyWait {
 };
 
 TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   struct Case {
     const char* name;
     std::string key;
@@ -360,8 +314,6 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
 }
 
 TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   // Every signal that ends a process unless it is caught: a grader's alarm
   // set before the run survives into it, and so do its timers.
   std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
@@ -382,8 +334,6 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
 }
 
 TEST(PauseTest, ASignalTheCallerIgnoresDoesNotEndTheKeyWait) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   KeyWait run(SIGHUP);
   ASSERT_TRUE(run.waiting());
   run.send(SIGHUP);
@@ -403,8 +353,6 @@ char process_state(pid_t pid) {
 }
 
 TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
-  SKIP_UNDER_WINE();
-  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
   int controller, terminal;
   ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios before{};
@@ -413,37 +361,27 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
   int report[2];
   ASSERT_EQ(pipe(report), 0);
-  std::vector<std::string> command = dakro_command();
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
   // As a shell with job control runs it: the session's leader waits while
   // the run is the foreground job in a process group of its own, which a
   // stop signal really stops.
-  pid_t leader = fork();
-  if (leader == 0) {
-    (void)setsid();
-    (void)ioctl(terminal, TIOCSCTTY, 0);
-    pid_t run = fork();
-    if (run == 0) {
-      (void)setpgid(0, 0);
-      (void)signal(SIGTTOU, SIG_IGN);
-      (void)tcsetpgrp(terminal, getpid());
-      (void)signal(SIGTTOU, SIG_DFL);
-      (void)dup2(terminal, STDIN_FILENO);
-      (void)dup2(terminal, STDOUT_FILENO);
-      char* env[] = {nullptr};
-      execve(argv[0], argv.data(), env);
-      _exit(127);
-    }
-    (void)setpgid(run, run);
-    (void)!write(report[1], &run, sizeof run);
-    alarm(20);
-    int status = 0;
-    while (waitpid(run, &status, 0) == -1 && errno == EINTR) {
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
-  }
+  const Child job{.argv = dakro_command(),
+                  .env = std::vector<std::string>{},
+                  .handles = {terminal, terminal, kept},
+                  .own_group = true,
+                  .prepare = [terminal] {
+                    (void)signal(SIGTTOU, SIG_IGN);
+                    (void)tcsetpgrp(terminal, getpid());
+                    (void)signal(SIGTTOU, SIG_DFL);
+                    return true;
+                  }};
+  pid_t leader = spawn({.terminal = terminal, .body = [&] {
+                          pid_t run = spawn(job);
+                          (void)setpgid(run, run);
+                          (void)!write(report[1], &run, sizeof run);
+                          alarm(20);
+                          int status = wait_for(run);
+                          return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+                        }});
   (void)close(report[1]);
   pid_t run = -1;
   ASSERT_EQ(read(report[0], &run, sizeof run), static_cast<ssize_t>(sizeof run));
@@ -462,8 +400,7 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   EXPECT_EQ(kill(run, SIGCONT), 0);
   EXPECT_TRUE(within_five_seconds(raw)) << "the key wait took the terminal again";
   EXPECT_EQ(write(controller, "x", 1), 1);
-  int status = 0;
-  EXPECT_EQ(waitpid(leader, &status, 0), leader);
+  int status = wait_for(leader);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
   (void)close(report[0]);
   (void)close(controller);

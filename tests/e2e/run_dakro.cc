@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "e2e/backend.h"
+#include "support/spawn.h"
 
 namespace dakro_test {
 
@@ -68,11 +71,7 @@ bool hide_devices() {
 }  // namespace
 
 bool null_device_can_be_hidden() {
-  pid_t child = fork();
-  if (child == 0) _exit(hide_devices() ? 0 : 1);
-  int status = 0;
-  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
-  }
+  int status = wait_for(spawn({.body = [] { return hide_devices() ? 0 : 1; }}));
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -85,70 +84,66 @@ std::string usage_console() {
 
 namespace {
 
+// What a run asks of its child last before the checker starts: the wait at
+// its gate, its bounds, no /dev, the signals it finds ignored.
+bool prepare_child(const Invocation& run) {
+  char byte;
+  if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) return false;
+  if (run.memory_limit != 0) {
+    rlimit limit{run.memory_limit, run.memory_limit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (run.file_size_limit != 0) {
+    rlimit limit{run.file_size_limit, run.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+  if (run.without_null_device && !hide_devices()) return false;
+  for (int signal_number : run.ignored_signals) (void)signal(signal_number, SIG_IGN);
+  if (run.descriptor_limit != 0) {
+    rlimit limit{run.descriptor_limit, run.descriptor_limit};
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return true;
+}
+
 // Starts the checker itself, or the emulator command that runs it.
 StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
                          const std::string& console_path) {
   std::vector<std::string> argv = dakro_command();
   argv.insert(argv.end(), run.args.begin(), run.args.end());
-  std::vector<std::string> env = run.env;
-  std::vector<char*> argv_list = c_strings(argv);
-  std::vector<char*> env_list = c_strings(env);
-
-  int broken[2] = {-1, -1};
-  if (run.console == Console::broken_pipe) {
-    if (pipe(broken) != 0) return {};
-    (void)close(broken[0]);
+  int console = -1;
+  std::array<int, 3> handles = {null_device, kept, kept};
+  switch (run.console) {
+    case Console::file:
+      console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (console == -1) return {};
+      break;
+    case Console::appended:
+      console = open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (console == -1) return {};
+      break;
+    case Console::closed:
+      handles = {closed, closed, kept};
+      break;
+    case Console::broken_pipe: {
+      int broken[2];
+      if (pipe2(broken, O_CLOEXEC) != 0) return {};
+      (void)close(broken[0]);
+      console = broken[1];
+      break;
+    }
   }
-  pid_t child = fork();
-  if (child == 0) {
-    // A group of its own, so that a run past its deadline is ended with all
-    // that it started.
-    (void)setpgid(0, 0);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    char byte;
-    if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) _exit(127);
-    // Close on exec: the checker gets no descriptor of the harness's own.
-    int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    (void)dup2(null_fd, STDIN_FILENO);
-    switch (run.console) {
-      case Console::file:
-        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
-                   STDOUT_FILENO);
-        break;
-      case Console::appended:
-        (void)dup2(open(console_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644),
-                   STDOUT_FILENO);
-        break;
-      case Console::closed:
-        (void)close(STDIN_FILENO);
-        (void)close(STDOUT_FILENO);
-        break;
-      case Console::broken_pipe:
-        (void)dup2(broken[1], STDOUT_FILENO);
-        break;
-    }
-    if (run.memory_limit != 0) {
-      rlimit limit{run.memory_limit, run.memory_limit};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    if (run.file_size_limit != 0) {
-      rlimit limit{run.file_size_limit, run.file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_DFL);
-    }
-    if (run.without_null_device && !hide_devices()) _exit(127);
-    for (int signal_number : run.ignored_signals) (void)signal(signal_number, SIG_IGN);
-    // The checker starts with the standard handles only, whatever the test
-    // runner left open, so a bound on its descriptors means the same anywhere.
-    (void)close_range(3, ~0U, 0);
-    if (run.descriptor_limit != 0) {
-      rlimit limit{run.descriptor_limit, run.descriptor_limit};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    execve(argv_list[0], argv_list.data(), env_list.data());
-    _exit(127);
-  }
-  if (broken[1] != -1) close(broken[1]);
+  if (console != -1) handles[STDOUT_FILENO] = console;
+  // A group of its own, so that a run past its deadline is ended with all
+  // that it started.
+  pid_t child = spawn({.argv = argv,
+                       .env = run.env,
+                       .dir = dir.path(),
+                       .handles = handles,
+                       .own_group = true,
+                       .prepare = [&run] { return prepare_child(run); }});
+  if (console != -1) (void)close(console);
   return {child, console_path, {}};
 }
 
@@ -168,9 +163,7 @@ std::optional<int> wait_until(pid_t pid, std::chrono::steady_clock::time_point d
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       (void)kill(-pid, SIGKILL);
-      (void)kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-      }
+      end(pid);
       if (pidfd != -1) (void)close(pidfd);
       return std::nullopt;
     }
@@ -296,5 +289,39 @@ std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs) {
   }
   return run_dakro_together(prepared);
 }
+
+namespace {
+
+std::vector<std::string> names_of(const FreshRun& run) {
+  std::vector<std::string> names = run.args;
+  for (const auto& [name, bytes] : run.files) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> names_of(const RunIn& run) { return run.run.args; }
+
+template <typename Run>
+void expect_rows_of(const std::vector<Row<Run>>& rows) {
+  std::vector<const Row<Run>*> run_here;
+  std::vector<Run> runs;
+  for (const Row<Run>& row : rows) {
+    if (std::string reason = why_names_cannot_exist(names_of(row.run)); !reason.empty()) {
+      std::cout << "not run on this system: " << row.name << ": " << reason << "\n";
+      continue;
+    }
+    run_here.push_back(&row);
+    runs.push_back(row.run);
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < run_here.size(); ++i) {
+    SCOPED_TRACE(run_here[i]->name);
+    EXPECT_EQ(outcomes[i], run_here[i]->outcome);
+  }
+}
+
+}  // namespace
+
+void expect_rows(const std::vector<Row<FreshRun>>& rows) { expect_rows_of(rows); }
+void expect_rows(const std::vector<Row<RunIn>>& rows) { expect_rows_of(rows); }
 
 }  // namespace dakro_test

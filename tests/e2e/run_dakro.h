@@ -49,24 +49,6 @@ bool testing_windows_program();
 /// has with `env` set on top.
 bool testing_dos_program();
 
-/// True when the suite runs against the DOS program under FreeDOS.
-bool testing_under_freedos();
-
-/// Empty when a run can start on a full disk (Invocation's full_disk); else
-/// why not.
-std::string why_disk_cannot_be_full();
-
-/// Empty when files can be given DOS attributes (Invocation's
-/// dos_attributes); else why not.
-std::string why_dos_attributes_cannot_be_set();
-
-/// Empty when a run can get an environment of tens of kilobytes; else why not.
-std::string why_environment_cannot_be_huge();
-
-/// Empty when the checker can read tokens of tens of megabytes in a run's
-/// time; else why not.
-std::string why_tokens_cannot_be_huge();
-
 /// Empty when every one of `names` (arguments or file names) can exist on the
 /// system under test; else why not. DOS knows only 8.3 names without blanks.
 std::string why_names_cannot_exist(const std::vector<std::string>& names);
@@ -198,5 +180,21 @@ struct RunIn {
 /// take no disk image go in one start.
 std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs);
 std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs);
+
+/// A row of a table of runs: its name, its run (a FreshRun or a RunIn) and
+/// the outcome that the run must have.
+template <typename Run>
+struct Row {
+  std::string name;
+  Run run;
+  Outcome outcome;
+};
+
+/// Runs the rows of a table together (run_dakro_together) and checks each
+/// one's outcome, a failure naming its row. A row with a name (an argument,
+/// a file of a FreshRun) that cannot exist on the system under test is not
+/// run there, and a line says so.
+void expect_rows(const std::vector<Row<FreshRun>>& rows);
+void expect_rows(const std::vector<Row<RunIn>>& rows);
 
 }  // namespace dakro_test

@@ -1,0 +1,226 @@
+// The tests that only some systems can have, and the suite's main, which
+// leaves each of them out of the suite on the other systems: there it is
+// neither listed (so CTest never registers it) nor run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include "e2e/backend.h"
+
+namespace dakro_test {
+
+namespace {
+
+// The systems that a test can have, one bit for each back end.
+enum Systems : unsigned {
+  native = 1,  // also the program over the C library, and under qemu-user
+  wine = 2,
+  dosbox = 4,
+  freedos = 8,
+  dos = dosbox | freedos,
+};
+
+struct Scope {
+  const char* test;
+  unsigned systems;
+  // Why the other systems cannot have it.
+  const char* reason;
+  // A condition besides the system, where there is one.
+  bool (*also)() = nullptr;
+};
+
+// Wine hands the Windows program its own COMSPEC whatever the environment
+// says, so a stand-in interpreter, and the key wait that only a run without
+// one makes, need the native program.
+constexpr const char* wine_interpreter = "Wine always runs its own interpreter";
+// Wine takes descriptors 0 and 1 for itself when they are closed at its start
+// and then loses the exit status.
+constexpr const char* closed_handles =
+    "Wine cannot start with closed descriptors; a DOS batch file cannot close standard handles";
+constexpr const char* terminal =
+    "Wine always runs its own interpreter; DOS has no pseudo-terminals";
+
+const Scope scopes[] = {
+    // No program can give a file of a DOS disk a second name: only the
+    // grader's own command line could.
+    {"AnswerFileTest.AnotherFileOfTheRunLendsNoAnswer", native | wine,
+     "DOS tells no file's identity"},
+    {"AnswerFileTest.AFifoEndsWithoutWaitingForEver", native, "needs FIFOs of the native system"},
+    {"BoundTest.AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds", native,
+     "needs FIFOs of the native system"},
+    {"AnswerFileTest.ATerminalIsNeverRead", native, "needs a pseudo-terminal of the native system"},
+    {"AnswerFileTest.AGradingLoopKeepsItsInput", native, "needs /dev/stdin of the native system"},
+
+    {"DakroTest.NamesLongerThanTheOldPathLimitAreFound", native | wine,
+     "DOS has no names of hundreds of characters"},
+    {"DakroTest.NamesOfDevicesAreNeverReadAsAnswerFiles", wine | dos,
+     "names such as con.out are ordinary files on Linux"},
+    // FreeDOS's runs are on FAT images anyway, with attributes of their own.
+    {"DakroTest.AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk", dosbox,
+     "DOSBox's own FAT code is the one to check"},
+    {"DakroTest.AScoreFileLinkedToNowhereIsRefused", native | wine, "DOS has no symbolic links"},
+    {"DakroTest.AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing", native,
+     "needs a file of the native system"},
+    {"DakroTest.AScoreThatCannotBeWrittenOutIsReportedNotPassedOff", native | wine,
+     "DOS has no /dev/full to stand for a full disk"},
+    // Elsewhere /dev/full and the file-size limit stand for a full disk.
+    {"DakroTest.AFullDiskTakesBackARecordThatDidNotFit", freedos,
+     "a full disk of its own is a DOS disk image, and DOSBox reports every write to a full disk "
+     "as complete"},
+    // DOSBox takes a file's attributes from the host's permissions.
+    {"DakroTest.TheScoreFilesDosAttributesDecideAsDosDoes", freedos,
+     "DOS attributes need a DOS file system, and DOSBox has no hidden or system files"},
+    {"DakroTest.AHugeEnvironmentChangesNothing", native | wine | freedos,
+     "DOSBox's shell keeps no more than about a kilobyte of environment"},
+    {"DakroTest.MemoryThatAnEarlierProgramLeftDirtyChangesNothing", dos,
+     "the system hands a new process zeroed memory"},
+    {"DakroTest.AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas", native | wine,
+     "DOSBox cannot show it: a write to a host directory that the full disk refused is reported "
+     "as done, and its FAT image code cuts no file short"},
+    {"DakroTest.AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus", native,
+     "needs a file-size limit of the native system"},
+    {"DakroTest.MemoryDoesNotGrowWithEitherToken", native | dosbox,
+     "no bound on the address space fits Wine, an emulator of another processor or the "
+     "sanitizers, and QEMU's emulated disk reads about 300 KB/s",
+     address_space_can_be_bounded},
+    {"DakroTest.ABrokenConsoleCostsNeitherTheRecordNorTheStatus", native | wine,
+     "DOS has no pipes"},
+    {"DakroTest.AClosedConsoleCostsNeitherTheRecordNorTheStatus", native, closed_handles},
+    {"DakroTest.AClosedConsoleWithNoNullDeviceWritesNothingIntoTheScoreFile", native,
+     closed_handles},
+
+    // Tokens of megabytes are DOSBox's rows.
+    {"HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict", native | wine | dosbox,
+     "QEMU's emulated disk reads about 300 KB/s"},
+    {"HostileTest.AnEndlessStreamEndsWithZeroPointsAndABrokenPipe", native | wine,
+     "DOS has no FIFOs"},
+    {"HostileTest.DevicesThatNeverEnd", native | wine, "DOS has no /dev/zero or /dev/urandom"},
+    {"HostileTest.AScoreFileLockedByAnotherProgramIsWrittenOnceLetGo", wine,
+     "the lock by which runs take turns is the Windows program's"},
+    {"BoundTest.AScoreFileLockedByAnotherProgramCostsTheRecordNotTheRun", wine,
+     "the lock by which runs take turns is the Windows program's"},
+    {"HostileTest.AScoreFileThatAnotherProgramKeepsFromWritingIsWrittenOnceLetGo", wine,
+     "sharing modes that keep others from writing are the Windows program's"},
+    {"BoundTest.AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile", wine,
+     "sharing modes that keep others from writing are the Windows program's"},
+    {"HostileTest.ANamedPipeEndsItsInputWhenItsWriterClosesIt", wine,
+     "named pipes of the \\\\.\\pipe\\ kind are the Windows program's"},
+    {"BoundTest.ANamedPipeWhoseWriterFallsSilentIsGivenUpAfterTenSeconds", wine,
+     "named pipes of the \\\\.\\pipe\\ kind are the Windows program's"},
+    {"HostileTest.TheConsoleIsNeverReadAsAnAnswerFile", wine,
+     "con.out names the console only on Windows"},
+    {"HostileTest.RunsStartedAtOnceKeepEveryRecordWhole", native | wine,
+     "DOS runs one program at a time"},
+
+    {"PauseTest.RunsTheInterpreterAfterTheUsageTextStands", native,
+     "Wine always runs its own interpreter; DOS cannot run this stand-in as its interpreter"},
+    {"PauseTest.TheInterpreterFindsEveryStandardHandleOpen", native, closed_handles},
+    {"PauseTest.OnlyCOMSPECNamesTheInterpreter", native | dos, wine_interpreter},
+    {"PauseTest.AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters", native,
+     "Wine always runs its own interpreter; DOS cannot run a shell script as its interpreter"},
+    {"PauseTest.ADosInterpreterGetsTheCommandAfterTheUsageTextStands", dos,
+     "needs the DOS program under DOS"},
+    {"PauseTest.TheSystemsOwnInterpreterPausesAfterTheUsageText", wine | dos,
+     "Linux names no interpreter of its own in COMSPEC"},
+    {"PauseTest.AnInterpreterThatCannotRunIsIgnored", native | dos, wine_interpreter},
+    {"PauseTest.ADosInterpreterThatIsNoProgramIsNotRun", dos,
+     "only DOS loads any file it is given as a program"},
+    {"PauseTest.WithoutAnInterpreterATerminalWaitsForOneKey", native, terminal},
+    {"PauseTest.ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst", native, terminal},
+    {"PauseTest.ASignalTheCallerIgnoresDoesNotEndTheKeyWait", native, terminal},
+    {"PauseTest.AStopGivesTheTerminalBackUntilTheRunGoesOn", native, terminal},
+};
+
+unsigned system_under_test() {
+  switch (settings().backend) {
+    case Backend::wine:
+      return wine;
+    case Backend::dosbox:
+      return dosbox;
+    case Backend::freedos:
+      return freedos;
+    case Backend::native:
+      break;
+  }
+  return native;
+}
+
+bool exists_here(const Scope& scope) {
+  return (scope.systems & system_under_test()) != 0 && (scope.also == nullptr || scope.also());
+}
+
+// True when `name` matches a pattern of GoogleTest's filter: * stands for
+// any characters, ? for any one.
+bool matches(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*')
+    return matches(pattern + 1, name) || (*name != '\0' && matches(pattern, name + 1));
+  return *name != '\0' && (*pattern == '?' || *pattern == *name) && matches(pattern + 1, name + 1);
+}
+
+// True when one of the patterns of `patterns`, separated by colons, matches
+// `name`.
+bool any_matches(const std::string& patterns, const std::string& name) {
+  for (std::size_t start = 0;;) {
+    std::size_t end = patterns.find(':', start);
+    if (matches(patterns.substr(start, end - start).c_str(), name.c_str())) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+// True when GoogleTest's filter (positive patterns, then a dash and the
+// negative ones) selects the test `name`.
+bool selected(const std::string& filter, const std::string& name) {
+  std::size_t dash = filter.find('-');
+  std::string positive = filter.substr(0, dash);
+  return any_matches(positive.empty() ? "*" : positive, name) &&
+         (dash == std::string::npos || !any_matches(filter.substr(dash + 1), name));
+}
+
+// Every name of the table is a test of the suite: a test that was renamed
+// would otherwise run on every system again.
+void check_names() {
+  std::set<std::string> tests;
+  const testing::UnitTest& suite = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < suite.total_test_suite_count(); ++i) {
+    const testing::TestSuite& tests_of = *suite.GetTestSuite(i);
+    for (int j = 0; j < tests_of.total_test_count(); ++j)
+      tests.insert(std::string(tests_of.name()) + "." + tests_of.GetTestInfo(j)->name());
+  }
+  for (const Scope& scope : scopes) {
+    if (tests.count(scope.test) != 0) continue;
+    std::fprintf(stderr, "%s: no such test of the suite\n", scope.test);
+    std::abort();
+  }
+}
+
+// Takes the tests that this system cannot have out of GoogleTest's filter,
+// those that it selects; a run (not a list) says which, and why.
+void leave_out_what_this_system_cannot_have() {
+  check_names();
+  std::string filter = GTEST_FLAG_GET(filter);
+  std::string left_out;
+  for (const Scope& scope : scopes) {
+    if (exists_here(scope) || !selected(filter, scope.test)) continue;
+    left_out += (left_out.empty() ? "" : ":") + std::string(scope.test);
+    if (!GTEST_FLAG_GET(list_tests))
+      std::cout << "not on this system: " << scope.test << ": " << scope.reason << "\n";
+  }
+  if (left_out.empty()) return;
+  GTEST_FLAG_SET(filter, filter + (filter.find('-') == std::string::npos ? "-" : ":") + left_out);
+}
+
+}  // namespace
+
+}  // namespace dakro_test
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  dakro_test::leave_out_what_this_system_cannot_have();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,86 @@
+// Child processes of the tests: each set up as its test says, then running a
+// program or a function of the test's own.
+#include "support/spawn.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+extern char** environ;
+
+namespace dakro_test {
+
+namespace {
+
+// NUL-terminated copies of `words` for execve, valid while `words` lives.
+std::vector<char*> c_strings(std::vector<std::string>& words) {
+  std::vector<char*> list;
+  for (std::string& word : words) list.push_back(word.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+// The steps of a child up to its program; false when one fails.
+bool set_up(const Child& child) {
+  if (child.terminal != -1) {
+    if (setsid() == -1 || ioctl(child.terminal, TIOCSCTTY, 0) != 0) return false;
+  } else if (child.own_group) {
+    (void)setpgid(0, 0);
+  }
+  if (!child.dir.empty() && chdir(child.dir.c_str()) != 0) return false;
+  // Close on exec: the null device's own descriptor goes with the program's
+  // start.
+  int null_fd = -1;
+  for (int standard = 0; standard < 3; ++standard) {
+    int handle = child.handles[static_cast<std::size_t>(standard)];
+    if (handle == null_device) {
+      if (null_fd == -1) null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (null_fd == -1) return false;
+      handle = null_fd;
+    }
+    if (handle >= 0 && dup2(handle, standard) == -1) return false;
+  }
+  for (int standard = 0; standard < 3; ++standard)
+    if (child.handles[static_cast<std::size_t>(standard)] == closed) (void)close(standard);
+  return !child.prepare || child.prepare();
+}
+
+}  // namespace
+
+pid_t spawn(const Child& child) {
+  // Everything execve needs is made before the fork.
+  std::vector<std::string> argv = child.argv;
+  std::vector<std::string> env = child.env.value_or(std::vector<std::string>{});
+  std::vector<char*> argv_list = c_strings(argv);
+  std::vector<char*> env_list = c_strings(env);
+  char** envp = child.env ? env_list.data() : environ;
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!set_up(child)) _exit(127);
+  if (argv.empty()) _exit(child.body ? child.body() : 0);
+  (void)close_range(3, ~0U, 0);
+  execve(argv_list[0], argv_list.data(), envp);
+  _exit(127);
+}
+
+int wait_for(pid_t pid) {
+  // Waiting for no process in particular would take another child's status.
+  if (pid <= 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) == -1) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+void end(pid_t pid) {
+  if (pid <= 0) return;
+  (void)kill(pid, SIGKILL);
+  (void)wait_for(pid);
+}
+
+}  // namespace dakro_test

@@ -1,0 +1,63 @@
+// Child processes of the tests: each set up as its test says, then running a
+// program or a function of the test's own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dakro_test {
+
+/// What a standard handle of a child can be besides a descriptor of the
+/// harness's: left as the harness has it, closed, or on the null device.
+inline constexpr int kept = -1;
+inline constexpr int closed = -2;
+inline constexpr int null_device = -3;
+
+/// How a child process starts. Its steps come in this order: its session
+/// or process group, its directory, its standard handles, `prepare`, then
+/// its program or `body`.
+struct Child {
+  /// The program (a path) and its arguments; empty for a child that runs
+  /// `body` instead.
+  std::vector<std::string> argv = {};
+  /// The whole environment of the program; the harness's own when not given.
+  std::optional<std::vector<std::string>> env = std::nullopt;
+  /// The directory the child starts in; the harness's when empty.
+  std::string dir = {};
+  /// Its standard input, output and error: a descriptor of the harness's, or
+  /// kept, closed or null_device.
+  std::array<int, 3> handles = {kept, kept, kept};
+  /// A terminal that becomes the controlling terminal of a session of the
+  /// child's own, or -1.
+  int terminal = -1;
+  /// A process group of the child's own, so that what it starts can be ended
+  /// with it (a session of its own has one anyway).
+  bool own_group = false;
+  /// The child's last steps before its program: limits, signals, a wait.
+  /// False ends the child with status 127.
+  std::function<bool()> prepare = {};
+  /// What a child without a program does: its result is the child's exit
+  /// status.
+  std::function<int()> body = {};
+};
+
+/// Starts `child`: its process, or -1 when none could be made. A program
+/// starts with no descriptor of the harness's but its standard handles (a
+/// bound on its descriptors means the same anywhere); a body keeps them all.
+/// A program that cannot be started ends the child with status 127.
+pid_t spawn(const Child& child);
+
+/// Waits for the process `pid` to end: its wait status, or -1 (also when
+/// `pid` is no process).
+int wait_for(pid_t pid);
+
+/// Ends the process `pid` at once, and waits for it; nothing when `pid` is
+/// no process.
+void end(pid_t pid);
+
+}  // namespace dakro_test
