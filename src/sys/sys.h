@@ -92,8 +92,9 @@ inline bool same_file(const Identity& a, const Identity& b) {
 struct FileStatus {
   Kind kind = Kind::other;
   Identity identity;
-  /// The bytes an ordinary file holds now; 0 for anything else, and for the
-  /// files a system makes up as they are read, which it says hold 0 too.
+  /// The bytes an ordinary file holds now; 0 for anything else, for the
+  /// files a system makes up as they are read, which it says hold 0 too, and
+  /// where a handle does not tell it without moving (DOS): 0 is no size.
   std::uint64_t size = 0;
   /// False when the file's own attributes forbid writing it (a read-only
   /// file, or one that grants nobody write access), whatever privileges the
@@ -147,13 +148,14 @@ Result duplicate(Handle handle, Handle& copy);
 /// buffer of the system layer that the next call reuses.
 const char* environment_variable(const char* name);
 
-/// Runs `program` (a path, used as it is) with `args`, a list that ends with
-/// nullptr and starts with the program's name, sharing the environment and
-/// the standard handles, and waits for it to end, as a command run from a
-/// shell: with every signal at its default. A standard handle that is
-/// closed stays closed for the program too. A keyboard interrupt meanwhile
-/// is the program's, not the checker's.
-/// Whatever happens is ignored.
+/// Runs `program` (a path, used as it is; on DOS only a .COM or .EXE file)
+/// with `args`, a list that ends with nullptr and starts with the program's
+/// name, sharing the environment and the standard handles, and waits for it
+/// to end, as a command run from a shell: with the signals as the checker's
+/// caller left them, and those that prepare_standard_handles holds back at
+/// their defaults. A standard handle that is closed stays closed for the
+/// program too. A keyboard interrupt meanwhile is the program's, not the
+/// checker's. Whatever happens is ignored.
 void run_and_wait(const char* program, const char* const* args);
 
 /// True when standard input is a terminal, so a person can press a key.
