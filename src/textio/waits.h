@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "sys/sys.h"
 
@@ -26,36 +27,33 @@ inline constexpr int open_pause_ms = 10;
 // writer that keeps it open and sends nothing must not hang the run.
 inline constexpr int input_wait_ms = 10000;
 
-// The wait of one call that another program keeps busy.
-class BusyWait {
- public:
-  // True when the call may be made again: after `pause_ms`, until
-  // busy_bound_ms have passed since its first busy answer. The clock is read
-  // only once a call is busy, so a run that never waits never asks it.
-  bool again(int pause_ms);
-
- private:
-  std::uint64_t first_busy_ = 0;
-  bool was_busy_ = false;
-};
+// Whether a call that answered `busy` may be made again: after `pause_ms`,
+// until busy_bound_ms have passed since its first busy answer (`first`: this
+// is that answer). The clock is read only once a call is busy, so a run that
+// never waits never asks it. One call of the run waits at a time.
+bool again_after_busy(bool first, int pause_ms);
 
 // Makes `call` until it answers neither `interrupted` nor `busy`, and gives
 // its last answer. A signal that comes before a call has done anything
 // leaves nothing to undo: the call is made again at once. A busy one is made
-// again as BusyWait allows.
+// again as again_after_busy allows.
 template <typename Call>
 sys::Result patiently(int pause_ms, Call call) {
-  BusyWait wait;
+  bool first_busy = true;
   sys::Result result;
   do result = call();
-  while (result == sys::Result::interrupted ||
-         (result == sys::Result::busy && wait.again(pause_ms)));
+  while (result != sys::Result::done &&
+         (result == sys::Result::interrupted ||
+          (result == sys::Result::busy &&
+           again_after_busy(std::exchange(first_busy, false), pause_ms))));
   return result;
 }
 
 // One of the system's opens, made patiently.
-sys::Result open(sys::Result (*open)(const char*, sys::Handle&), const char* name,
-                 sys::Handle& handle);
+inline sys::Result open(sys::Result (*open)(const char*, sys::Handle&), const char* name,
+                        sys::Handle& handle) {
+  return patiently(open_pause_ms, [&] { return open(name, handle); });
+}
 
 inline sys::Result write(sys::Handle handle, const unsigned char* bytes, std::size_t size,
                          std::size_t& count) {
