@@ -63,8 +63,6 @@ Block next_block(textio::Stream& in, std::span<const unsigned char>& block) {
   return Block::unreadable;
 }
 
-using Outcome = TokenComparison::Outcome;
-
 // Reads both tokens from where find_token left them until a byte settles the
 // verdict: two bytes that differ, or a byte that ends both tokens at once.
 // The end of the input counts as a byte that ends a token.
@@ -112,21 +110,11 @@ TokenStart find_token(textio::Stream& in) {
   }
 }
 
-TokenComparison::TokenComparison(textio::Stream& fk, textio::Stream& ft) {
+Outcome compare_tokens(textio::Stream& expected, textio::Stream& tested) {
   // The expected answer is read first, so it is the one blamed when both fail.
-  if (find_token(fk) == TokenStart::unreadable) {
-    outcome_ = Outcome::expected_unreadable;
-    return;
-  }
-  if (find_token(ft) == TokenStart::unreadable) {
-    outcome_ = Outcome::tested_unreadable;
-    return;
-  }
-  outcome_ = compare_side_by_side(fk, ft);
-}
-
-bool tokens_equal(const TokenComparison& tokens) {
-  return tokens.outcome() == TokenComparison::Outcome::equal;
+  if (find_token(expected) == TokenStart::unreadable) return Outcome::expected_unreadable;
+  if (find_token(tested) == TokenStart::unreadable) return Outcome::tested_unreadable;
+  return compare_side_by_side(expected, tested);
 }
 
 }  // namespace dakro

@@ -18,29 +18,18 @@ enum class TokenStart {
 /// token, which stays in the stream.
 TokenStart find_token(textio::Stream& in);
 
-/// The expected answer's token compared with the tested file's, byte for
-/// byte, with the two files read side by side a block at a time: memory does
-/// not grow with either token, and neither file is read further than the
-/// verdict needs.
-class TokenComparison {
- public:
-  enum class Outcome {
-    equal,
-    different,
-    expected_unreadable,  // the expected answer could not be read up to the verdict
-    tested_unreadable,    // the tested file could not be read up to the verdict
-  };
-
-  /// Finds the token of `fk`, then that of `ft`, then compares them.
-  TokenComparison(textio::Stream& fk, textio::Stream& ft);
-
-  Outcome outcome() const { return outcome_; }
-
- private:
-  Outcome outcome_;
+/// What compare_tokens found.
+enum class Outcome {
+  equal,
+  different,
+  expected_unreadable,  // the expected answer could not be read up to the verdict
+  tested_unreadable,    // the tested file could not be read up to the verdict
 };
 
-/// True when both tokens were read and are the same bytes.
-bool tokens_equal(const TokenComparison& tokens);
+/// Finds the token of `expected`, then that of `tested`, then compares them
+/// byte for byte, with the two files read side by side a block at a time:
+/// memory does not grow with either token, and neither file is read further
+/// than the verdict needs.
+Outcome compare_tokens(textio::Stream& expected, textio::Stream& tested);
 
 }  // namespace dakro

@@ -1,7 +1,8 @@
 // What the checker needs of the operating system, one folder per system
 // behind this header. Each call does one thing and says how it went; the
-// rules built on them (text conventions, retries, which files may be used,
-// when a record is taken back) live above, once for every system.
+// rules built on them (text conventions, retries, how long to wait, which
+// files may be used, when a record is taken back) live above, once for
+// every system. A call that would have to wait says so instead.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,10 @@ using Handle = std::intptr_t;
 enum class Result {
   done,          // it did what was asked
   interrupted,   // a signal came first and nothing was done: the call may be made again
-  waiting,       // a read found no byte yet on a pipe or device whose writer is still there
+  would_wait,    // a read found no byte yet on a pipe or device whose writer is still there;
+                 // wait_for_input waits for one
+  busy,          // another program holds what the call needs (the file, or the turn at
+                 // writing it) and may let it go: nothing was done, the call may be made again
   missing,       // no file has that name
   exists,        // the file to be created exists already
   no_resources,  // the system could not do it now: no handle or memory left, the call refused
@@ -28,7 +32,11 @@ enum class Result {
 /// writer or a carrier to appear.
 Result open_for_reading(const char* name, Handle& handle);
 
-/// Opens an existing file write-only for appending.
+/// Opens an existing file for appending: each write goes to the end of the
+/// file as it is at that moment, so that runs appending to one file never
+/// overwrite each other. The handle may read as well where the system needs
+/// that for the turn at writing (Windows). `busy` while another program has
+/// the file open and lets nobody else write it (Windows).
 Result open_for_appending(const char* name, Handle& handle);
 
 /// Creates a new, ordinary file, writable by its owner whatever the process's
@@ -40,15 +48,22 @@ Result create_for_appending(const char* name, Handle& handle);
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count);
 
 /// Waits at most `milliseconds` for a byte (or the end) to come on a handle
-/// whose read said `waiting`; false when none came in that time.
+/// whose read said `would_wait`; false when none came in that time.
 bool wait_for_input(Handle handle, int milliseconds);
 
-/// Writes up to `size` bytes where the handle stands; `count` says how many went.
+/// Writes up to `size` bytes where the handle stands, or at the end of the
+/// file for a handle opened for appending; `count` says how many went. Where
+/// appending is not one step of the system's (Windows under Wine), runs
+/// writing to one file take turns, and a write whose turn another program
+/// holds is `busy`.
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count);
 
-/// Writes up to `size` bytes at the end of the handle's file as it is at that
-/// moment, so that runs appending to one file never overwrite each other.
-Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count);
+/// Milliseconds since a moment of the system's choosing, for the bounds of
+/// waits: only differences between two readings mean anything.
+std::uint64_t milliseconds();
+
+/// Lets about `milliseconds` pass, or fewer when a signal comes.
+void sleep(int milliseconds);
 
 /// What kind of thing an open handle reads or writes.
 enum class Kind {
@@ -77,12 +92,14 @@ inline bool same_file(const Identity& a, const Identity& b) {
 struct FileStatus {
   Kind kind = Kind::other;
   Identity identity;
-  /// The bytes an ordinary file holds now; 0 for anything else, and for the
-  /// files a system makes up as they are read, which it says hold 0 too.
+  /// The bytes an ordinary file holds now; 0 for anything else, for the
+  /// files a system makes up as they are read, which it says hold 0 too, and
+  /// where a handle does not tell it without moving (DOS): 0 is no size.
   std::uint64_t size = 0;
   /// False when the file's own attributes forbid writing it (a read-only
   /// file, or one that grants nobody write access), whatever privileges the
-  /// process has.
+  /// process has. Where a handle does not tell it (DOS), as the file's name
+  /// told it when the file was opened.
   bool writable = true;
 };
 
@@ -114,29 +131,31 @@ Handle standard_output_handle();
 /// fail rather than end the process.
 void prepare_standard_handles();
 
-/// True when `handle` is the number of standard input, output or error.
-/// Where opens take the lowest free number (POSIX, DOS), a file opened while
-/// one of them was closed gets that number.
-bool is_standard_handle(Handle handle);
-
-/// Opens something that holds a handle's place and takes no text: the null
+/// Puts a placeholder in the place of the first standard handle (input,
+/// output, error) that is closed: something that takes no text, the null
 /// device, or where there is none, a handle that nothing can be written to.
-Result open_placeholder(Handle& handle);
+/// False when none is closed, or no placeholder can be opened. Where opens
+/// take the lowest free number (POSIX, DOS), a file opened while a standard
+/// handle is closed takes its number, and so does the placeholder.
+bool fill_closed_standard_handle();
 
-/// A second handle of the same open file, with the lowest free number.
+/// A second handle of the same open file: the lowest free number (POSIX,
+/// DOS), a new handle (Windows).
 Result duplicate(Handle handle, Handle& copy);
 
-/// The value of the environment variable `name` (exact name), or nullptr.
-/// The value may be held in a buffer of the system layer that the next call
-/// reuses.
+/// The value of the environment variable `name`, or nullptr: the exact name
+/// (POSIX, DOS), the name in any case (Windows). The value may be held in a
+/// buffer of the system layer that the next call reuses.
 const char* environment_variable(const char* name);
 
-/// Runs `program` (a path, used as it is) with `args`, a list that ends with
-/// nullptr and starts with the program's name, sharing the environment and
-/// the standard handles, and waits for it to end, as a command run from a
-/// shell: with every signal at its default and no standard handle closed.
-/// A keyboard interrupt meanwhile is the program's, not the checker's.
-/// Whatever happens is ignored.
+/// Runs `program` (a path, used as it is; on DOS only a .COM or .EXE file)
+/// with `args`, a list that ends with nullptr and starts with the program's
+/// name, sharing the environment and the standard handles, and waits for it
+/// to end, as a command run from a shell: with the signals as the checker's
+/// caller left them, and those that prepare_standard_handles holds back at
+/// their defaults. A standard handle that is closed stays closed for the
+/// program too. A keyboard interrupt meanwhile is the program's, not the
+/// checker's. Whatever happens is ignored.
 void run_and_wait(const char* program, const char* const* args);
 
 /// True when standard input is a terminal, so a person can press a key.

@@ -6,6 +6,7 @@
 
 #include "sys/sys.h"
 #include "textio/textio.h"
+#include "textio/waits.h"
 
 namespace textio {
 
@@ -78,20 +79,6 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.failed = false;
 }
 
-// A signal that comes before a call has done anything leaves nothing to
-// undo: the call is simply made again.
-template <typename Call>
-sys::Result unless_interrupted(Call call) {
-  sys::Result result;
-  do result = call();
-  while (result == sys::Result::interrupted);
-  return result;
-}
-
-// How long a pipe or device may keep a reader waiting for its next byte: a
-// writer that keeps it open and sends nothing must not hang the run.
-constexpr int input_wait_ms = 10000;
-
 OpenFailure failure_of(sys::Result result) {
   return result == sys::Result::no_resources ? OpenFailure::system : OpenFailure::unusable;
 }
@@ -114,10 +101,10 @@ sys::Result keep_off_standard_output(sys::Handle& handle) {
   return sys::Result::done;
 }
 
-template <typename Open>
-sys::Result open_off_standard_output(Open open, sys::Handle& handle) {
-  sys::Result result = unless_interrupted([&] { return open(handle); });
-  return result == sys::Result::done ? keep_off_standard_output(handle) : result;
+// What an open answered, once a file that it opened is kept off standard
+// output.
+sys::Result off_standard_output(sys::Result opened, sys::Handle& handle) {
+  return opened == sys::Result::done ? keep_off_standard_output(handle) : opened;
 }
 
 // True when `status` belongs to a file that some stream of this run has open.
@@ -143,8 +130,8 @@ bool may_be_read(const sys::FileStatus& status) {
 
 bool open_for_reading(const char* name, sys::Handle& handle, sys::FileStatus& status,
                       OpenFailure& why) {
-  sys::Result opened = open_off_standard_output(
-      [&](sys::Handle& h) { return sys::open_for_reading(name, h); }, handle);
+  sys::Result opened =
+      off_standard_output(waits::open(sys::open_for_reading, name, handle), handle);
   if (opened != sys::Result::done) {
     why = failure_of(opened);
     return false;
@@ -164,11 +151,11 @@ bool open_for_appending(const char* name, sys::Handle& handle, sys::FileStatus& 
   // ever.
   why = OpenFailure::unusable;
   for (int round = 0; round < 2; ++round) {
-    sys::Result opened = open_off_standard_output(
-        [&](sys::Handle& h) { return sys::open_for_appending(name, h); }, handle);
+    sys::Result opened =
+        off_standard_output(waits::open(sys::open_for_appending, name, handle), handle);
     if (opened == sys::Result::done) {
       // Whoever runs the checker, a file that grants no write access counts
-      // as read-only.
+      // as read-only: the one place that refuses it, on every system.
       sys::Result told = sys::file_status(handle, status);
       if (told == sys::Result::done && status.writable) return true;
       if (told != sys::Result::done) why = failure_of(told);
@@ -179,8 +166,8 @@ bool open_for_appending(const char* name, sys::Handle& handle, sys::FileStatus& 
       why = failure_of(opened);
       return false;
     }
-    sys::Result created = open_off_standard_output(
-        [&](sys::Handle& h) { return sys::create_for_appending(name, h); }, handle);
+    sys::Result created =
+        off_standard_output(waits::open(sys::create_for_appending, name, handle), handle);
     if (created == sys::Result::done) {
       if (sys::file_status(handle, status) != sys::Result::done) status = {};
       return true;
@@ -217,17 +204,13 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
   return static_cast<std::size_t>(kept - bytes);
 }
 
-// Writes every byte, going on after interrupted and short writes. Returns how
-// many went; fewer than `size` when the system refused the rest.
+// Writes every byte, going on after short writes. Returns how many went;
+// fewer than `size` when the system refused the rest.
 std::size_t write_all(const Stream& out, const unsigned char* bytes, std::size_t size) {
   std::size_t written = 0;
   while (written < size) {
     std::size_t count = 0;
-    sys::Result result;
-    do
-      result = out.appending ? sys::append(out.handle, bytes + written, size - written, count)
-                             : sys::write(out.handle, bytes + written, size - written, count);
-    while (result == sys::Result::interrupted);
+    sys::Result result = waits::write(out.handle, bytes + written, size - written, count);
     if (result != sys::Result::done || count == 0) break;
     written += count;
   }
@@ -266,15 +249,7 @@ void prepare_standard_streams() {
 }
 
 void fill_closed_standard_handles() {
-  // Opens take the lowest free number, so placeholders land on the closed
-  // handles in turn until one lands above them.
-  for (;;) {
-    sys::Handle placeholder;
-    if (sys::open_placeholder(placeholder) != sys::Result::done) return;
-    if (!sys::is_standard_handle(placeholder)) {
-      sys::close(placeholder);
-      return;
-    }
+  while (sys::fill_closed_standard_handle()) {
   }
 }
 
@@ -290,12 +265,8 @@ Refill refill(Stream& in) {
   in.next = in.end = block;
   while (!in.at_end) {
     std::size_t count = 0;
-    sys::Result result;
-    do {
-      result = sys::read(in.handle, block, buffer_size, count);
-      // A pipe or device with nothing yet: its next byte has a time limit.
-      if (result == sys::Result::waiting && !sys::wait_for_input(in.handle, input_wait_ms)) break;
-    } while (result == sys::Result::interrupted || result == sys::Result::waiting);
+    // A pipe or device with nothing yet: its next byte has a time limit.
+    sys::Result result = waits::read(in.handle, block, buffer_size, count);
     if (result != sys::Result::done) {
       in.at_end = true;
       return Refill::failed;

@@ -16,11 +16,10 @@ inline constexpr std::size_t buffer_size = 512;
 /// close_stream or the exit step.
 struct Stream;
 
-/// Makes the standard handles safe before anything is opened: a reader of
-/// standard output that went away cannot end the run before its score is
-/// written, and no file opened later while standard output is closed can
-/// take its place and receive console text. Standard output becomes
-/// unbuffered on a character device, buffered anywhere else.
+/// Makes the standard handles safe before anything is written: a reader of
+/// standard output that went away, or a file-size limit, cannot end the run
+/// before its score is written. Standard output becomes unbuffered on a
+/// character device, buffered anywhere else.
 void prepare_standard_streams();
 
 /// Puts a placeholder (the null device where there is one) on every closed
@@ -48,8 +47,11 @@ enum class OpenFailure {
 /// seconds ends its input as unreadable. "a": created when missing (writable
 /// by its owner), written at its end, never truncated; a file that grants no
 /// write access is refused, and so is a name that neither opens nor can be
-/// created. Returns nullptr on any failure, printing nothing, with the reason
-/// in `why` when it is given.
+/// created; a file that another program holds is waited for five seconds at
+/// most, as each write-out waits for its turn. A file that comes back in
+/// the place of a closed standard output is moved off it, so that no
+/// console text can reach it. Returns nullptr on any failure, printing
+/// nothing, with the reason in `why` when it is given.
 Stream* open_stream(const char* name, const char* mode, OpenFailure* why = nullptr);
 
 /// The bytes of an input stream that come next without going to the file:

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fk = textio::open_stream(expected_file.path, "r");
   ft = textio::open_stream(tested_file.path, "r");
   if (fk == nullptr || ft == nullptr) disagree("an answer file cannot be opened");
-  const dakro::TokenComparison tokens(*fk, *ft);
+  const dakro::Outcome outcome = dakro::compare_tokens(*fk, *ft);
   (void)textio::close_stream(*fk);
   (void)textio::close_stream(*ft);
 
@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     disagree("whether the expected file holds a token");
   if ((tested_start == dakro::TokenStart::found) != tested_found)
     disagree("whether the tested file holds a token");
-  using Outcome = dakro::TokenComparison::Outcome;
-  if (tokens.outcome() != Outcome::equal && tokens.outcome() != Outcome::different)
+  using dakro::Outcome;
+  if (outcome != Outcome::equal && outcome != Outcome::different)
     disagree("whether the files could be read");
-  if (dakro::tokens_equal(tokens) != (expected_token == tested_token)) disagree("the verdict");
+  if ((outcome == Outcome::equal) != (expected_token == tested_token)) disagree("the verdict");
   return 0;
 }

@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "support/files.h"
 #include "unit/faults.h"
@@ -313,6 +316,28 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
     }
     (void)textio::close_stream(*in);
   }
+  (void)close(ends[0]);
+}
+
+TEST_F(TextioTest, APipeIsWaitedForWhileItsWriterIsSlow) {
+  // The reader finds nothing at first, and each part comes a moment later:
+  // a read that would wait is no end of the input.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  textio::Stream* in =
+      textio::open_stream(("/proc/self/fd/" + std::to_string(ends[0])).c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  std::thread writer([&] {
+    for (const char* part : {"4", "2 x"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      auto size = static_cast<ssize_t>(std::strlen(part));
+      EXPECT_EQ(write(ends[1], part, std::strlen(part)), size);
+    }
+    (void)close(ends[1]);
+  });
+  EXPECT_EQ(drain(*in), "42 x");
+  writer.join();
+  (void)textio::close_stream(*in);
   (void)close(ends[0]);
 }
 

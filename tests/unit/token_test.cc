@@ -14,12 +14,11 @@
 
 namespace {
 
-using dakro::TokenComparison;
+using dakro::Outcome;
 using dakro::TokenStart;
 using dakro_test::ctrl_z;
 using dakro_test::ScopedFaults;
 using dakro_test::ScopedTempDir;
-using Outcome = TokenComparison::Outcome;
 
 class TokenTest : public ::testing::Test {
  protected:
@@ -30,17 +29,16 @@ class TokenTest : public ::testing::Test {
 
   // The comparison of two answer files, read as the checker reads them.
   Outcome compare(const std::string& expected, const std::string& tested) {
-    textio::Stream* fk = open("ok", expected);
-    textio::Stream* ft = open("out", tested);
-    if (fk == nullptr || ft == nullptr) {
+    textio::Stream* expected_file = open("ok", expected);
+    textio::Stream* tested_file = open("out", tested);
+    if (expected_file == nullptr || tested_file == nullptr) {
       ADD_FAILURE() << "cannot open the answer files";
       return Outcome::expected_unreadable;
     }
-    const TokenComparison tokens(*fk, *ft);
-    EXPECT_EQ(dakro::tokens_equal(tokens), tokens.outcome() == Outcome::equal);
-    (void)textio::close_stream(*fk);
-    (void)textio::close_stream(*ft);
-    return tokens.outcome();
+    Outcome outcome = dakro::compare_tokens(*expected_file, *tested_file);
+    (void)textio::close_stream(*expected_file);
+    (void)textio::close_stream(*tested_file);
+    return outcome;
   }
 
   ScopedTempDir dir;
@@ -176,8 +174,8 @@ TEST_F(TokenTest, FindTokenStopsOnTheFirstTokenByte) {
 }
 
 TEST_F(TokenTest, ReadingStopsOnceABlockSettlesTheDifference) {
-  textio::Stream* fk = open("ok", "4242");
-  ASSERT_NE(fk, nullptr);
+  textio::Stream* expected_file = open("ok", "4242");
+  ASSERT_NE(expected_file, nullptr);
   // A writer that stays open: the test hangs if the checker asks for more
   // than the first block, which already shows the tokens differ.
   std::string fifo = dir / "out";
@@ -185,11 +183,11 @@ TEST_F(TokenTest, ReadingStopsOnceABlockSettlesTheDifference) {
   int writer = ::open(fifo.c_str(), O_RDWR);
   ASSERT_NE(writer, -1);
   ASSERT_EQ(write(writer, "4242X", 5), 5);
-  textio::Stream* ft = textio::open_stream(fifo.c_str(), "r");
-  ASSERT_NE(ft, nullptr);
-  EXPECT_EQ(TokenComparison(*fk, *ft).outcome(), Outcome::different);
-  (void)textio::close_stream(*fk);
-  (void)textio::close_stream(*ft);
+  textio::Stream* tested_file = textio::open_stream(fifo.c_str(), "r");
+  ASSERT_NE(tested_file, nullptr);
+  EXPECT_EQ(dakro::compare_tokens(*expected_file, *tested_file), Outcome::different);
+  (void)textio::close_stream(*expected_file);
+  (void)textio::close_stream(*tested_file);
   (void)close(writer);
 }
 
@@ -213,18 +211,16 @@ TEST_F(TokenTest, AFileThatCannotBeReadUpToTheVerdictIsUnreadable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    textio::Stream* fk = open("ok", c.expected);
-    textio::Stream* ft = open("out", c.tested);
-    ASSERT_TRUE(fk != nullptr && ft != nullptr);
+    textio::Stream* expected_file = open("ok", c.expected);
+    textio::Stream* tested_file = open("out", c.tested);
+    ASSERT_TRUE(expected_file != nullptr && tested_file != nullptr);
     {
       ScopedFaults faults;
       faults.reads.working = c.working_reads;
-      const TokenComparison tokens(*fk, *ft);
-      EXPECT_EQ(tokens.outcome(), c.outcome);
-      EXPECT_FALSE(dakro::tokens_equal(tokens));
+      EXPECT_EQ(dakro::compare_tokens(*expected_file, *tested_file), c.outcome);
     }
-    (void)textio::close_stream(*fk);
-    (void)textio::close_stream(*ft);
+    (void)textio::close_stream(*expected_file);
+    (void)textio::close_stream(*tested_file);
   }
 }
 

@@ -55,6 +55,25 @@ Result failure(std::uint16_t code) {
   return Result::done;
 }
 
+// What DOS does not remember of a handle: whether it was opened for
+// appending, and whether its file had the read-only attribute then (only
+// the name tells it). A bit for each handle: a program has 20 unless it asks
+// DOS for more, which this one never does.
+std::uint32_t appending_handles = 0;
+std::uint32_t read_only_handles = 0;
+
+std::uint32_t bit_of(Handle handle) { return std::uint32_t{1} << (handle & 31); }
+
+// Opens `name` for appending with function `function` and remembers it so.
+[[gnu::always_inline]] inline Result opened_for_appending(Registers& r, Handle& handle,
+                                                          bool read_only) {
+  Result result = opened(r, handle);
+  if (result != Result::done) return result;
+  appending_handles |= bit_of(handle);
+  if (read_only) read_only_handles |= bit_of(handle);
+  return result;
+}
+
 }  // namespace
 
 // Sharing mode "compatibility": other programs may use the files too.
@@ -66,20 +85,20 @@ Result open_for_reading(const char* name, Handle& handle) {
 // DOS refuses to open a directory for writing, and a file with the
 // read-only attribute on its own disks; a DOS on another file system (the
 // FAT image driver of an emulator, a network drive) may open such a file all
-// the same, so the attribute is asked first. A handle does not tell it
-// later: only the name does.
+// the same, so the attribute is asked first, for file_status to tell. A
+// handle does not tell it later: only the name does.
 Result open_for_appending(const char* name, Handle& handle) {
   constexpr std::uint16_t read_only = 0x01;
   Registers attributes{.ax = 0x4300, .dx = offset_of(name)};
-  if (dos(attributes) && (attributes.cx & read_only) != 0) return Result::failed;
+  bool refused = dos(attributes) && (attributes.cx & read_only) != 0;
   Registers r{.ax = 0x3D01, .dx = offset_of(name)};
-  return opened(r, handle);
+  return opened_for_appending(r, handle, refused);
 }
 
 // Function 5Bh creates only a new file: 3Ch would empty an existing one.
 Result create_for_appending(const char* name, Handle& handle) {
   Registers r{.ax = 0x5B00, .cx = 0, .dx = offset_of(name)};
-  return opened(r, handle);
+  return opened_for_appending(r, handle, false);
 }
 
 namespace {
@@ -120,20 +139,32 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   count = 0;
   // Writing no bytes would cut the file short where it stands.
   if (size == 0) return Result::done;
+  // DOS has no appending handles: the write is preceded by a move to the end.
+  std::uint32_t end;
+  if ((appending_handles & bit_of(handle)) != 0 && !move(handle, from_end, 0, end))
+    return Result::failed;
   Registers r{.ax = 0x4000, .bx = handle_of(handle), .cx = chunk(size), .dx = offset_of(bytes)};
   if (!dos(r)) return Result::failed;
   count = r.ax;
   return Result::done;
 }
 
-Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
-  // DOS has no appending handles: the write is preceded by a move to the end.
-  std::uint32_t end;
-  if (!move(handle, from_end, 0, end)) {
-    count = 0;
-    return Result::failed;
+// Nothing here answers busy; the clock and the sleep serve the bounds above.
+// The BIOS counts the timer's ticks since midnight, about 18.2 a second, in
+// the double word at 0040:006C.
+std::uint64_t milliseconds() {
+  std::uint32_t ticks;
+  asm volatile("movw %w1, %%fs\n\tmovl %%fs:0x6C, %0" : "=r"(ticks) : "r"(std::uint16_t{0x40}));
+  return std::uint64_t{ticks} * 55;
+}
+
+void sleep(int milliseconds) {
+  std::uint64_t from = sys::milliseconds();
+  // The count starts again from 0 at midnight.
+  for (std::uint64_t now = from;
+       now >= from && now - from < static_cast<std::uint64_t>(milliseconds);
+       now = sys::milliseconds()) {
   }
-  return write(handle, bytes, size, count);
 }
 
 namespace {
@@ -160,24 +191,32 @@ Handle standard_input_handle() { return 0; }
 
 Handle standard_output_handle() { return 1; }
 
-bool is_standard_handle(Handle handle) { return handle >= 0 && handle <= 2; }
-
-Result open_placeholder(Handle& handle) {
+bool fill_closed_standard_handle() {
+  // An open takes the lowest free handle, which is the first closed standard
+  // handle's when one is closed.
   Registers r{.ax = 0x3D02, .dx = offset_of("NUL")};
-  return opened(r, handle);
+  Handle placeholder = 0;
+  if (opened(r, placeholder) != Result::done) return false;
+  if (placeholder <= 2) return true;
+  close(placeholder);
+  return false;
 }
 
 Result duplicate(Handle handle, Handle& copy) {
   Registers r{.ax = 0x4500, .bx = handle_of(handle)};
-  return opened(r, copy);
+  Result result = opened(r, copy);
+  if (result != Result::done) return result;
+  if ((appending_handles & bit_of(handle)) != 0) appending_handles |= bit_of(copy);
+  if ((read_only_handles & bit_of(handle)) != 0) read_only_handles |= bit_of(copy);
+  return result;
 }
 
 Result file_status(Handle handle, FileStatus& status) {
   // DOS opens no directory as a file, and no name of a FAT disk stands for
   // another file, so the identity is left unknown. The size is left unknown
   // too: telling it would cost two moves of the file position, and a read
-  // finds the end. A file with the read-only attribute was refused when it
-  // was opened for writing.
+  // finds the end. The read-only attribute is the one its name told when it
+  // was opened for appending.
   std::uint16_t information;
   if (!device_information(handle_of(handle), information)) return Result::failed;
   // Field by field: a whole new status would be built and then copied.
@@ -187,7 +226,7 @@ Result file_status(Handle handle, FileStatus& status) {
     status.kind = (information & null_device) != 0 ? Kind::device : Kind::terminal;
   status.identity = {};
   status.size = 0;
-  status.writable = true;
+  status.writable = (read_only_handles & bit_of(handle)) == 0;
   return Result::done;
 }
 
@@ -222,6 +261,8 @@ Result truncate(Handle handle, std::uint64_t size) {
 void close(Handle handle) {
   Registers r{.ax = 0x3E00, .bx = handle_of(handle)};
   (void)dos(r);
+  appending_handles &= ~bit_of(handle);
+  read_only_handles &= ~bit_of(handle);
 }
 
 const char* environment_variable(const char* name) {

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "sys/linux/start_linux.h"
 #include "sys/posix/calls.h"
@@ -101,6 +102,12 @@ long dakro_poll_input(int fd, int milliseconds) {
   };
   return kernel(__NR_poll, arg(&input), 1, milliseconds);
 }
+
+long dakro_clock_gettime(int clock, struct timespec* now) {
+  return kernel(__NR_clock_gettime, clock, arg(now));
+}
+
+long dakro_nanosleep(const struct timespec* pause) { return kernel(__NR_nanosleep, arg(pause), 0); }
 
 long dakro_tcgetattr(int fd, struct termios* settings) {
   KernelTerminal got{};

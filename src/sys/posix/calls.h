@@ -11,6 +11,7 @@
 
 struct stat;
 struct termios;
+struct timespec;
 
 extern "C" {
 
@@ -27,6 +28,10 @@ long dakro_fcntl(int fd, int command, long argument);
 /// Waits at most `milliseconds` for input on `fd`: 1 when some came (or the
 /// end), 0 when none did.
 long dakro_poll_input(int fd, int milliseconds);
+
+long dakro_clock_gettime(int clock, struct timespec* now);
+/// Sleeps for `pause`, or less when a signal comes.
+long dakro_nanosleep(const struct timespec* pause);
 
 long dakro_tcgetattr(int fd, struct termios* settings);
 /// Sets the terminal now, or after dropping input not yet read when `flush`.

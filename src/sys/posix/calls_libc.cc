@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "sys/posix/calls.h"
 
@@ -55,6 +56,12 @@ long dakro_poll_input(int fd, int milliseconds) {
   };
   return result_of(poll(&input, 1, milliseconds));
 }
+
+long dakro_clock_gettime(int clock, struct timespec* now) {
+  return result_of(clock_gettime(clock, now));
+}
+
+long dakro_nanosleep(const struct timespec* pause) { return result_of(nanosleep(pause, nullptr)); }
 
 long dakro_tcgetattr(int fd, struct termios* settings) {
   return result_of(tcgetattr(fd, settings));

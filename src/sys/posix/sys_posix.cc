@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <iterator>
 
 #include "sys/posix/calls.h"
@@ -24,7 +25,7 @@ Result failure(long result) {
     case EINTR:
       return Result::interrupted;
     case EAGAIN:
-      return Result::waiting;
+      return Result::would_wait;
     case ENOENT:
     case ENOTDIR:
       return Result::missing;
@@ -109,9 +110,19 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   return Result::done;
 }
 
-Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
-  // The handle was opened with O_APPEND: each write goes to the end.
-  return write(handle, bytes, size, count);
+// Nothing here answers busy; the clock and the sleep serve the bounds above.
+std::uint64_t milliseconds() {
+  struct timespec now {};
+  (void)dakro_clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+         static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+void sleep(int milliseconds) {
+  struct timespec pause {
+    milliseconds / 1000, milliseconds % 1000 * 1000000L
+  };
+  (void)dakro_nanosleep(&pause);
 }
 
 Result file_status(Handle handle, FileStatus& status) {
@@ -160,16 +171,19 @@ Handle standard_output_handle() { return 1; }
 
 void prepare_standard_handles() { (void)dakro_block_signals(true, held_back); }
 
-bool is_standard_handle(Handle handle) { return handle >= 0 && handle <= 2; }
-
-Result open_placeholder(Handle& handle) {
+bool fill_closed_standard_handle() {
   // Not closed on exec: a placeholder holds a standard handle's place for a
-  // program started later too.
-  Result result = opened(dakro_open("/dev/null", O_RDWR, 0), handle);
-  if (result == Result::done || result == Result::no_resources) return result;
+  // program started later too. An open takes the lowest free number, which is
+  // the first closed standard handle's when one is closed.
+  long placeholder = dakro_open("/dev/null", O_RDWR, 0);
   // Without a null device (a bare chroot) the root directory, opened for
   // reading, holds the place: nothing can be written to it.
-  return opened(dakro_open("/", O_RDONLY | O_DIRECTORY, 0), handle);
+  if (failed(placeholder) && failure(placeholder) != Result::no_resources)
+    placeholder = dakro_open("/", O_RDONLY | O_DIRECTORY, 0);
+  if (failed(placeholder)) return false;
+  if (placeholder <= 2) return true;
+  (void)dakro_close(fd_of(placeholder));
+  return false;
 }
 
 Result duplicate(Handle handle, Handle& copy) {

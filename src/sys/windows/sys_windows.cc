@@ -94,37 +94,7 @@ Result opened(HANDLE file, Handle& handle) {
 constexpr DWORD append_access =
     FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
-// How long a write waits for its turn, and the opening of the score file for
-// another program to let it be written. A crowd of runs each hold the turn
-// for the moment of one small write; a lock held longer is another
-// program's, and waiting for it must not hang the run.
-constexpr ULONGLONG turn_wait_ms = 5000;
-
 bool is_pipe(HANDLE file) { return GetFileType(file) == FILE_TYPE_PIPE; }
-
-// Asks `ready` every `pause_ms` until it says yes or `wait_ms` have passed.
-// Returns its last answer; the last error stays that of its last call.
-template <typename Ready>
-bool ready_within(ULONGLONG wait_ms, DWORD pause_ms, Ready ready) {
-  ULONGLONG give_up = GetTickCount64() + wait_ms;
-  while (!ready()) {
-    if (GetTickCount64() >= give_up) return false;
-    Sleep(pause_ms);
-  }
-  return true;
-}
-
-// Opens the score file, waiting as a write waits for its turn while another
-// program (a spreadsheet showing the scores) holds it open without letting
-// others write: it may close it in a moment, and the record would be lost.
-Result open_score_file(const char* name, Handle& handle) {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  (void)ready_within(turn_wait_ms, 10, [&] {
-    file = open_file(name, append_access, OPEN_EXISTING);
-    return usable(file) || GetLastError() != ERROR_SHARING_VIOLATION;
-  });
-  return opened(file, handle);
-}
 
 // kernel32 tells a file's index only together with its volume's serial, and
 // Wine asks a volume of its mount manager, another process: a round trip that
@@ -210,7 +180,11 @@ Result open_for_reading(const char* name, Handle& handle) {
 }
 
 Result open_for_appending(const char* name, Handle& handle) {
-  return open_score_file(name, handle);
+  HANDLE file = open_file(name, append_access, OPEN_EXISTING);
+  // Another program (a spreadsheet showing the scores) holds it open without
+  // letting others write.
+  if (!usable(file) && GetLastError() == ERROR_SHARING_VIOLATION) return Result::busy;
+  return opened(file, handle);
 }
 
 Result create_for_appending(const char* name, Handle& handle) {
@@ -222,7 +196,7 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   DWORD waiting = 0;
   if (is_pipe(handle_of(handle)) &&
       PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0)
-    return Result::waiting;
+    return Result::would_wait;
   DWORD got = 0;
   if (!ReadFile(handle_of(handle), bytes, static_cast<DWORD>(size), &got, nullptr)) {
     // The writing end of a pipe was closed: that is the end of the input.
@@ -234,11 +208,16 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
 }
 
 bool wait_for_input(Handle handle, int milliseconds) {
-  return ready_within(static_cast<ULONGLONG>(milliseconds), 10, [&] {
+  // An anonymous pipe cannot be waited for: it is asked every 10 ms.
+  ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (;;) {
     DWORD waiting = 0;
     // A broken pipe has come to its end, which a read then finds.
-    return !PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0;
-  });
+    if (!PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
+      return true;
+    if (GetTickCount64() >= give_up) return false;
+    Sleep(10);
+  }
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
@@ -249,14 +228,11 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   // holds a lock on one byte far past any data for the moment of its write.
   OVERLAPPED turn{};
   turn.OffsetHigh = 0x7FFFFFFF;
-  bool turn_taken = false;
-  if (GetFileType(file) == FILE_TYPE_DISK && !ready_within(turn_wait_ms, 1, [&] {
-        turn_taken =
-            LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &turn);
-        // A file system without locks is written as it allows.
-        return turn_taken || GetLastError() != ERROR_LOCK_VIOLATION;
-      }))
-    return Result::failed;
+  bool on_disk = GetFileType(file) == FILE_TYPE_DISK;
+  bool turn_taken = on_disk && LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                                          0, 1, 0, &turn);
+  // A file system without locks is written as it allows.
+  if (on_disk && !turn_taken && GetLastError() == ERROR_LOCK_VIOLATION) return Result::busy;
   DWORD went = 0;
   bool written = WriteFile(file, bytes, static_cast<DWORD>(size), &went, nullptr);
   if (turn_taken) (void)UnlockFileEx(file, 0, 1, 0, &turn);
@@ -264,10 +240,9 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   return written ? Result::done : Result::failed;
 }
 
-Result append(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
-  // The handle was opened with append access only: each write goes to the end.
-  return write(handle, bytes, size, count);
-}
+std::uint64_t milliseconds() { return GetTickCount64(); }
+
+void sleep(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 void prepare_standard_handles() {
   // A broken pipe is an ordinary write error here.
@@ -277,17 +252,18 @@ Handle standard_input_handle() { return to_handle(GetStdHandle(STD_INPUT_HANDLE)
 
 Handle standard_output_handle() { return to_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-bool is_standard_handle(Handle handle) {
-  const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
-  for (DWORD which : standard)
-    if (to_handle(GetStdHandle(which)) == handle) return true;
+bool fill_closed_standard_handle() {
+  // A closed standard handle is none at all: the null device becomes it.
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (usable(GetStdHandle(which))) continue;
+    HANDLE placeholder = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, share_all, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!usable(placeholder)) return false;
+    if (SetStdHandle(which, placeholder)) return true;
+    (void)CloseHandle(placeholder);
+    return false;
+  }
   return false;
-}
-
-Result open_placeholder(Handle& handle) {
-  return opened(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr),
-                handle);
 }
 
 Result duplicate(Handle handle, Handle& copy) {
@@ -419,17 +395,9 @@ void run_and_wait(const char* program, const char* const* args) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  // A closed standard handle reaches the interpreter as the null device.
-  auto open_or_null = [](DWORD which) {
-    HANDLE handle = GetStdHandle(which);
-    Handle null_device;
-    if (!usable(handle) && open_placeholder(null_device) == Result::done)
-      handle = handle_of(null_device);
-    return handle;
-  };
-  startup.hStdInput = open_or_null(STD_INPUT_HANDLE);
-  startup.hStdOutput = open_or_null(STD_OUTPUT_HANDLE);
-  startup.hStdError = open_or_null(STD_ERROR_HANDLE);
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   // The interpreter can only use the standard handles if it inherits them.
   for (HANDLE standard : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
     (void)SetHandleInformation(standard, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
