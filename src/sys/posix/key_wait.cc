@@ -14,6 +14,9 @@ namespace {
 
 struct termios saved_terminal {};
 struct termios raw_terminal {};
+// True while the wait has the terminal, so that a run that goes on after a
+// stop takes it again; the wait is given back only once.
+volatile std::sig_atomic_t terminal_taken = 0;
 
 // The signals whose default action ends the process and that a handler can
 // catch: each gives the terminal back, then ends the run as it would have.
@@ -40,6 +43,16 @@ constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int first_real_time = 32, last_real_time = 64;
 #endif
 
+// Sets the terminal, made again when a signal came first: in a background
+// job the change stops the run until it is in the foreground (SIGTTOU),
+// and it goes on from there.
+long set_terminal(bool flush, const struct termios& settings) {
+  long result;
+  while ((result = dakro_tcsetattr(0, flush, &settings)) == -EINTR) {
+  }
+  return result;
+}
+
 void give_back_terminal() { (void)dakro_tcsetattr(0, false, &saved_terminal); }
 
 void end_wait(int signal_number) {
@@ -57,7 +70,7 @@ void stop_wait(int signal_number) {
   // until it is unblocked now.
   (void)dakro_block_signals(false, 1ul << (signal_number - 1));
   (void)dakro_signal(signal_number, stop_wait, false, nullptr);
-  (void)dakro_tcsetattr(0, false, &raw_terminal);
+  if (terminal_taken != 0) (void)dakro_tcsetattr(0, false, &raw_terminal);
 }
 
 // Sets `handler` for `signal_number`, unless the caller ignores the signal:
@@ -72,6 +85,11 @@ void catch_unless_ignored(int signal_number, void (*handler)(int), bool once) {
 
 void wait_for_key() {
   if (dakro_tcgetattr(0, &saved_terminal) != 0) return;
+  raw_terminal = saved_terminal;
+  // Ctrl-C counts as a key too, so the terminal is always given back as it was.
+  raw_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  raw_terminal.c_cc[VMIN] = 1;
+  raw_terminal.c_cc[VTIME] = 0;
   for (int signal_number : ending_signals) catch_unless_ignored(signal_number, end_wait, true);
 #ifdef __linux__
   for (int signal_number = first_real_time; signal_number <= last_real_time; ++signal_number)
@@ -79,19 +97,17 @@ void wait_for_key() {
 #endif
   for (int signal_number : stopping_signals) catch_unless_ignored(signal_number, stop_wait, false);
 
-  raw_terminal = saved_terminal;
-  // Ctrl-C counts as a key too, so the terminal is always given back as it was.
-  raw_terminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-  raw_terminal.c_cc[VMIN] = 1;
-  raw_terminal.c_cc[VTIME] = 0;
-  if (dakro_tcsetattr(0, false, &raw_terminal) != 0) return;
-  // One read takes every byte that one key sends, and giving the terminal
-  // back drops whatever of it is still waiting, so none reaches the program
-  // that reads the terminal next.
-  unsigned char key[32];
-  while (dakro_read(0, key, sizeof key) == -EINTR) {
+  terminal_taken = 1;
+  if (set_terminal(false, raw_terminal) == 0) {
+    // One read takes every byte that one key sends, and giving the terminal
+    // back drops whatever of it is still waiting, so none reaches the
+    // program that reads the terminal next.
+    unsigned char key[32];
+    while (dakro_read(0, key, sizeof key) == -EINTR) {
+    }
   }
-  (void)dakro_tcsetattr(0, true, &saved_terminal);
+  terminal_taken = 0;
+  (void)set_terminal(true, saved_terminal);
 }
 
 }  // namespace sys
