@@ -128,6 +128,29 @@ TEST(AnswerFileTest, EveryNameOfAFileOfTheRunIsThatFile) {
     EXPECT_EQ(outcomes[i], (Outcome{255, no_tested_text, "\r\n42\r\n0"})) << names[i];
 }
 
+TEST(AnswerFileTest, AFileOfTheSameNameInAnotherFolderIsAnotherFile) {
+  struct Case {
+    const char* name;
+    std::string tested;
+  } cases[] = {
+      {"the expected answer's name", "a.ok"},
+      {"the score file's name", "punctaj.txt"},
+  };
+  std::vector<ScopedTempDir> dirs(std::size(cases));
+  std::vector<RunIn> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_file(dirs[i] / "a.ok", "42");
+    write_file(dirs[i] / "punctaj.txt", "\r\n42");
+    ASSERT_TRUE(std::filesystem::create_directory(dirs[i] / "x"));
+    write_file(dirs[i] / ("x/" + cases[i].tested), "42");
+    std::string separator = testing_dos_program() || testing_windows_program() ? "\\" : "/";
+    runs.push_back({&dirs[i], {.args = {"a.ok", "x" + separator + cases[i].tested}}});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    EXPECT_EQ(outcomes[i], (Outcome{0, equal_text, "\r\n42\r\n10"})) << cases[i].name;
+}
+
 TEST(AnswerFileTest, AScoreFileCreatedByTheRunIsNoAnswer) {
   // The score file that the run has just created holds nothing, as the
   // expected answer does.

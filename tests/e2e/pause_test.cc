@@ -368,7 +368,9 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
                               SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
   // An emulator of another processor keeps the real-time signals for itself.
-  if (settings().emulator.empty()) signals.push_back(SIGRTMIN + 1);
+  // glibc keeps the first two, 32 and 33, for its threads and takes no
+  // handler for them: the program over the C library must end the same.
+  if (settings().emulator.empty()) signals.insert(signals.end(), {SIGRTMIN + 1, 32, 33});
   for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;
