@@ -49,74 +49,32 @@ Result failure(std::uint16_t code) {
   }
 }
 
-// A handle's identity comes from the true name of its file, the one name
-// that DOS makes of every way of naming it (drive, current folder, "." and
-// "..", case, a name cut to 8.3). A true name takes up to 128 bytes and an
-// identity holds numbers, so the files opened by name are kept here with the
-// name they were opened by, and each gets a number of its own unless DOS
-// gives its true name to a file that has one already. Asking costs a call, so
-// it is asked only of a device (any folder names it) and of two files whose
-// last names are the same as DOS cuts them: two files whose last names
-// differ so are different files, since a DOS disk has no links.
-struct NamedFile {
-  // The name as the file was opened by, or its true name once asked.
-  char name[128];
-  bool true_name;
-  // 0 until the file's status is told.
-  std::uint8_t identity;
-};
-
-// As many as a run has files open at once by name: the expected answer, the
-// score file and the tested file, and a copy of a handle.
-constexpr std::uint8_t named_file_count = 4;
+// A handle's identity is the true name of its file, the one name that DOS
+// makes of every way of naming it (drive, current folder, "." and "..", case,
+// a name cut to 8.3). A true name takes up to 128 bytes and an identity holds
+// numbers, so the true names of the files open now are kept here, each once,
+// and an identity is the number of its entry: two handles have the same
+// identity only when DOS gave their names the same true name.
+constexpr std::size_t true_name_size = 128;
+// As many as a run has named files open at once (the expected answer, the
+// score file and the tested file), and one for a name just asked.
+constexpr std::uint8_t true_name_count = 4;
 constexpr std::uint16_t handle_count = 20;  // a DOS process's handle table
 
-[[gnu::section(".bss.unzeroed")]] NamedFile named_files[named_file_count];
-// How many handles each entry's file has open: an entry that none has is free.
-std::uint8_t holders[named_file_count];
-// By handle: 1 + its entry; 0 for a handle not opened by name here.
-std::uint8_t named_file_of[handle_count];
-// A run opens a few files: the count never comes round to 0.
-std::uint8_t identities_given;
+[[gnu::section(".bss.unzeroed")]] char true_names[true_name_count][true_name_size];
+// How many handles name each entry's file: an entry that none names is free.
+std::uint8_t holders[true_name_count];
+// By handle: 1 + the entry of its file's true name; 0 when it is not known.
+std::uint8_t true_name_of[handle_count];
 
-void remember_name(const char* name, std::uint16_t handle) {
-  if (handle >= handle_count) return;
-  std::uint8_t entry = 0;
-  while (entry < named_file_count && holders[entry] != 0) ++entry;
-  if (entry == named_file_count) return;
-  NamedFile& file = named_files[entry];
-  std::size_t length = 0;
-  for (; name[length] != '\0'; ++length)
-    if (length + 1 == sizeof file.name) return;
-  for (std::size_t i = 0; i <= length; ++i) file.name[i] = name[i];
-  file.true_name = false;
-  file.identity = 0;
-  ++holders[entry];
-  named_file_of[handle] = static_cast<std::uint8_t>(entry + 1);
-}
-
-void forget_name(std::uint16_t handle) {
-  if (handle >= handle_count || named_file_of[handle] == 0) return;
-  --holders[named_file_of[handle] - 1];
-  named_file_of[handle] = 0;
-}
-
-// Function 60h: false when DOS cannot make the true name.
-bool ask_true_name(NamedFile& file) {
-  if (file.true_name) return true;
-  [[gnu::section(".bss.unzeroed")]] static char canonical[sizeof file.name];
+bool true_name(const char* name, char* canonical) {
   bool failed;
-  std::uint16_t ax = 0x6000, si = offset_of(file.name), di = offset_of(canonical);
+  std::uint16_t ax = 0x6000, si = offset_of(name), di = offset_of(canonical);
   asm volatile("int $0x21"
                : "+a"(ax), "+S"(si), "+D"(di), "=@ccc"(failed)
                :
                : "ebx", "ecx", "edx", "memory");
-  if (failed) return false;
-  std::size_t i = 0;
-  do file.name[i] = canonical[i];
-  while (canonical[i++] != '\0' && i < sizeof file.name);
-  file.true_name = true;
-  return true;
+  return !failed;
 }
 
 bool same_name(const char* a, const char* b) {
@@ -124,57 +82,24 @@ bool same_name(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The last name of a path as a directory entry holds it: eight bytes of
-// name and three of extension, cut and padded with blanks, in capitals.
-// False where DOS may read it otherwise (letters past ASCII, whose case
-// depends on the country, a second dot, no name): then only the true names
-// can tell.
-bool last_name(const char* path, char (&entry)[11]) {
-  const char* name = path;
-  for (const char* c = path; *c != '\0'; ++c)
-    if (*c == '\\' || *c == '/' || *c == ':') name = c + 1;
-  for (char& byte : entry) byte = ' ';
-  std::size_t at = 0, end = 8;
-  bool dot = false;
-  for (; *name != '\0'; ++name) {
-    auto byte = static_cast<unsigned char>(*name);
-    if (byte == '.') {
-      if (dot || at == 0) return false;
-      dot = true;
-      at = 8;
-      end = 11;
-      continue;
-    }
-    if (byte <= ' ' || byte >= 0x80) return false;
-    if (at < end) entry[at++] = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte);
-  }
-  return at > 0;
+// Tells `handle`, just opened under `name`, its identity.
+void remember_true_name(const char* name, std::uint16_t handle) {
+  if (handle >= handle_count) return;
+  std::uint8_t free_entry = 0;
+  while (free_entry < true_name_count && holders[free_entry] != 0) ++free_entry;
+  if (free_entry == true_name_count || !true_name(name, true_names[free_entry])) return;
+  std::uint8_t entry = 0;
+  while (entry != free_entry &&
+         (holders[entry] == 0 || !same_name(true_names[entry], true_names[free_entry])))
+    ++entry;
+  ++holders[entry];
+  true_name_of[handle] = static_cast<std::uint8_t>(entry + 1);
 }
 
-bool may_be_same_file(const NamedFile& a, const NamedFile& b) {
-  char a_entry[11], b_entry[11];
-  if (!last_name(a.name, a_entry) || !last_name(b.name, b_entry)) return true;
-  for (std::size_t i = 0; i < sizeof a_entry; ++i)
-    if (a_entry[i] != b_entry[i]) return false;
-  return true;
-}
-
-// The identity of the file that `handle` has open, 0 when unknown.
-std::uint8_t identity_of(std::uint16_t handle, bool device) {
-  if (handle >= handle_count || named_file_of[handle] == 0) return 0;
-  std::uint8_t entry = named_file_of[handle] - 1;
-  NamedFile& file = named_files[entry];
-  if (file.identity != 0) return file.identity;
-  if (device) (void)ask_true_name(file);
-  for (std::uint8_t other = 0; other < named_file_count; ++other) {
-    NamedFile& known = named_files[other];
-    if (other == entry || holders[other] == 0 || known.identity == 0) continue;
-    bool compare = file.true_name && known.true_name;
-    if (!compare && may_be_same_file(file, known))
-      compare = ask_true_name(file) && ask_true_name(known);
-    if (compare && same_name(file.name, known.name)) return file.identity = known.identity;
-  }
-  return file.identity = ++identities_given;
+void forget_true_name(std::uint16_t handle) {
+  if (handle >= handle_count || true_name_of[handle] == 0) return;
+  --holders[true_name_of[handle] - 1];
+  true_name_of[handle] = 0;
 }
 
 [[gnu::always_inline]] inline Result opened(Registers& r, Handle& handle) {
@@ -183,9 +108,9 @@ std::uint8_t identity_of(std::uint16_t handle, bool device) {
   return Result::done;
 }
 
-Result opened_by_name(Registers& r, const char* name, Handle& handle) {
+Result opened_with_true_name(Registers& r, const char* name, Handle& handle) {
   Result result = opened(r, handle);
-  if (result == Result::done) remember_name(name, handle_of(handle));
+  if (result == Result::done) remember_true_name(name, handle_of(handle));
   return result;
 }
 
@@ -194,7 +119,7 @@ Result opened_by_name(Registers& r, const char* name, Handle& handle) {
 // Sharing mode "compatibility": other programs may use the files too.
 Result open_for_reading(const char* name, Handle& handle) {
   Registers r{.ax = 0x3D00, .dx = offset_of(name)};
-  return opened_by_name(r, name, handle);
+  return opened_with_true_name(r, name, handle);
 }
 
 // DOS refuses to open a directory for writing, and a file with the
@@ -207,13 +132,13 @@ Result open_for_appending(const char* name, Handle& handle) {
   Registers attributes{.ax = 0x4300, .dx = offset_of(name)};
   if (dos(attributes) && (attributes.cx & read_only) != 0) return Result::failed;
   Registers r{.ax = 0x3D01, .dx = offset_of(name)};
-  return opened_by_name(r, name, handle);
+  return opened_with_true_name(r, name, handle);
 }
 
 // Function 5Bh creates only a new file: 3Ch would empty an existing one.
 Result create_for_appending(const char* name, Handle& handle) {
   Registers r{.ax = 0x5B00, .cx = 0, .dx = offset_of(name)};
-  return opened_by_name(r, name, handle);
+  return opened_with_true_name(r, name, handle);
 }
 
 namespace {
@@ -305,10 +230,10 @@ Result duplicate(Handle handle, Handle& copy) {
   Registers r{.ax = 0x4500, .bx = handle_of(handle)};
   Result result = opened(r, copy);
   std::uint16_t from = handle_of(handle), to = handle_of(copy);
-  if (result == Result::done && from < handle_count && named_file_of[from] != 0 &&
+  if (result == Result::done && from < handle_count && true_name_of[from] != 0 &&
       to < handle_count) {
-    named_file_of[to] = named_file_of[from];
-    ++holders[named_file_of[from] - 1];
+    true_name_of[to] = true_name_of[from];
+    ++holders[true_name_of[from] - 1];
   }
   return result;
 }
@@ -325,9 +250,9 @@ Result file_status(Handle handle, FileStatus& status) {
     status.kind = Kind::ordinary;
   else
     status.kind = (information & null_device) != 0 ? Kind::device : Kind::terminal;
-  std::uint8_t identity = identity_of(handle_of(handle), (information & character_device) != 0);
-  if (identity != 0)
-    status.identity = {0, identity, true};
+  std::uint16_t number = handle_of(handle);
+  if (number < handle_count && true_name_of[number] != 0)
+    status.identity = {0, true_name_of[number], true};
   else
     status.identity = {};
   status.size = 0;
@@ -366,7 +291,7 @@ Result truncate(Handle handle, std::uint64_t size) {
 void close(Handle handle) {
   Registers r{.ax = 0x3E00, .bx = handle_of(handle)};
   (void)dos(r);
-  forget_name(handle_of(handle));
+  forget_true_name(handle_of(handle));
 }
 
 const char* environment_variable(const char* name) {

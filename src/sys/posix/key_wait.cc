@@ -39,11 +39,6 @@ constexpr int ending_signals[] = {
 // while it is stopped and taken again when it goes on.
 constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-#ifdef __linux__
-// The real-time signals end the process too; Linux numbers them up to 64.
-constexpr int first_real_time = 32, last_real_time = 64;
-#endif
-
 // Sets the terminal, made again when a signal came first: in a background
 // job the change stops the run until it is in the foreground (SIGTTOU),
 // and it goes on from there.
@@ -84,6 +79,19 @@ bool catch_unless_ignored(int signal_number, void (*handler)(int), bool once) {
   return true;
 }
 
+// Catches the real-time signals, which end the process too; returns those
+// that take no handler (glibc keeps 32 and 33 for its threads).
+std::uint64_t catch_real_time_signals() {
+  std::uint64_t kept = 0;
+#ifdef __linux__
+  // Linux numbers them from 32 to 64.
+  for (int signal_number = 32; signal_number <= 64; ++signal_number)
+    if (!catch_unless_ignored(signal_number, end_wait, true))
+      kept |= std::uint64_t{1} << (signal_number - 1);
+#endif
+  return kept;
+}
+
 // Reads one key. The signals of `kept`, which take no handler, are blocked
 // and come as input on `watcher` (-1 for none): each ends the run as it
 // would have, once the terminal is given back, the same as a caught one.
@@ -120,15 +128,10 @@ void wait_for_key() {
   raw_terminal.c_cc[VTIME] = 0;
   for (int signal_number : ending_signals)
     (void)catch_unless_ignored(signal_number, end_wait, true);
-  std::uint64_t kept = 0;
-#ifdef __linux__
-  for (int signal_number = first_real_time; signal_number <= last_real_time; ++signal_number)
-    if (!catch_unless_ignored(signal_number, end_wait, true))
-      kept |= std::uint64_t{1} << (signal_number - 1);
-#endif
+  std::uint64_t kept = catch_real_time_signals();
   for (int signal_number : stopping_signals)
     (void)catch_unless_ignored(signal_number, stop_wait, false);
-  // glibc keeps signals 32 and 33 for its threads: they are watched instead.
+  // Those are watched instead.
   long watcher = kept != 0 ? dakro_watch_signals(kept) : -1;
 
   terminal_taken = 1;
