@@ -317,11 +317,11 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
       // score at all.
       {"a record that only partly fits",
        std::string(2 * dos_cluster_size - 2, '.'),
-       "a.ok",
+       "b.ok",
        {253, equal_text + no_score_text, std::string(2 * dos_cluster_size - 2, '.')}},
       {"no room at all",
        std::string(2 * dos_cluster_size, '.'),
-       "a.ok",
+       "b.ok",
        {253, equal_text + no_score_text, std::string(2 * dos_cluster_size, '.')}},
       {"the record of a missing tested file, one byte of it fitting",
        std::string(dos_cluster_size - 1, '.'),
@@ -329,12 +329,13 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
        {253, no_tested_text + no_score_text, std::string(dos_cluster_size - 1, '.')}},
       // The directory entry needs no cluster: the file is made, and stays
       // empty rather than torn.
-      {"no score file yet", std::nullopt, "a.ok", {253, equal_text + no_score_text, ""}},
+      {"no score file yet", std::nullopt, "b.ok", {253, equal_text + no_score_text, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
+    write_file(dir / "b.ok", "42");
     if (c.old_score) write_file(dir / "punctaj.txt", *c.old_score);
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .full_disk = true}), c.outcome);
   }
@@ -357,8 +358,9 @@ TEST(DakroTest, TheScoreFilesDosAttributesDecideAsDosDoes) {
     SCOPED_TRACE(c.attributes);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
+    write_file(dir / "b.ok", "42");
     write_file(dir / "punctaj.txt", "\r\n10");
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.ok"},
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "b.ok"},
                               .dos_attributes = {{"punctaj.txt", c.attributes}}}),
               c.outcome);
   }
