@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/run_dakro.h"
 #include "support/spawn.h"
@@ -56,6 +59,12 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
       std::cout << "not run on this system: " << c.name << ": needs links of the native system\n";
       continue;
     }
+    // No program can give a file of a DOS disk a second name: only the
+    // grader's own command line could (the next test's rows).
+    if (!c.target.empty() && testing_dos_program()) {
+      std::cout << "not run on this system: " << c.name << ": DOS disks have no links\n";
+      continue;
+    }
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
     write_file(dir / "punctaj.txt", "\r\n42");
@@ -67,6 +76,86 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
               (Outcome{255, no_tested_text, "\r\n42\r\n0"}));
   }
+}
+
+TEST(AnswerFileTest, EveryNameOfAFileOfTheRunIsThatFile) {
+  // The names are written as DOS and Windows write them, with backslashes.
+  struct Case {
+    const char* name;
+    std::string tested;
+    // Only where names ignore case; only on DOS, where a name is cut to 8.3
+    // and C: is the run's drive.
+    bool any_case;
+    bool dos_only;
+  } cases[] = {
+      {"the expected answer through the current folder", ".\\a.ok", false, false},
+      {"the expected answer through a folder and back", "x\\..\\a.ok", false, false},
+      {"the expected answer in capitals", "A.OK", true, false},
+      {"the score file", "punctaj.txt", false, false},
+      {"the score file through the current folder", ".\\PUNCTAJ.TXT", true, false},
+      {"the score file with an extension cut to 8.3", "PUNCTAJ.TXTX", true, true},
+      {"the expected answer on the current folder of drive C:", "C:A.OK", true, true},
+      {"the expected answer from the root of drive C:", "c:\\a.ok", true, true},
+      {"the score file on drive C: cut to 8.3", "C:PUNCTAJ.TXTX", true, true},
+  };
+  std::vector<ScopedTempDir> dirs(std::size(cases));
+  std::vector<RunIn> runs;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if ((c.any_case && !testing_dos_program() && !testing_windows_program()) ||
+        (c.dos_only && !testing_dos_program())) {
+      std::cout << "not run on this system: " << c.name << "\n";
+      continue;
+    }
+    std::string tested = c.tested;
+    if (!testing_dos_program() && !testing_windows_program())
+      std::replace(tested.begin(), tested.end(), '\\', '/');
+    write_file(dirs[i] / "a.ok", "42");
+    write_file(dirs[i] / "punctaj.txt", "\r\n42");
+    ASSERT_TRUE(std::filesystem::create_directory(dirs[i] / "x"));
+    Invocation run{.args = {"a.ok", tested}};
+    // Under DOSBox a run that starts alone has its directory as drive C:.
+    if (c.dos_only) {
+      EXPECT_EQ(run_dakro(dirs[i], run), (Outcome{255, no_tested_text, "\r\n42\r\n0"})) << c.name;
+      continue;
+    }
+    runs.push_back({&dirs[i], run});
+    names.push_back(c.name);
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    EXPECT_EQ(outcomes[i], (Outcome{255, no_tested_text, "\r\n42\r\n0"})) << names[i];
+}
+
+TEST(AnswerFileTest, AFileOfTheSameNameInAnotherFolderIsAnotherFile) {
+  struct Case {
+    const char* name;
+    std::string tested;
+  } cases[] = {
+      {"the expected answer's name", "a.ok"},
+      {"the score file's name", "punctaj.txt"},
+  };
+  std::vector<ScopedTempDir> dirs(std::size(cases));
+  std::vector<RunIn> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_file(dirs[i] / "a.ok", "42");
+    write_file(dirs[i] / "punctaj.txt", "\r\n42");
+    ASSERT_TRUE(std::filesystem::create_directory(dirs[i] / "x"));
+    write_file(dirs[i] / ("x/" + cases[i].tested), "42");
+    std::string separator = testing_dos_program() || testing_windows_program() ? "\\" : "/";
+    runs.push_back({&dirs[i], {.args = {"a.ok", "x" + separator + cases[i].tested}}});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    EXPECT_EQ(outcomes[i], (Outcome{0, equal_text, "\r\n42\r\n10"})) << cases[i].name;
+}
+
+TEST(AnswerFileTest, AScoreFileCreatedByTheRunIsNoAnswer) {
+  // The score file that the run has just created holds nothing, as the
+  // expected answer does.
+  EXPECT_EQ(run_dakro({"a.ok", "punctaj.txt"}, {{"a.ok", ""}}),
+            (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
 // A FIFO as the tested file, with a writer that opened it first and holds it

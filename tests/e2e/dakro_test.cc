@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "e2e/backend.h"
 #include "e2e/dos_programs.h"
@@ -289,11 +291,11 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
       // score at all.
       {"a record that only partly fits",
        std::string(2 * dos_cluster_size - 2, '.'),
-       "a.ok",
+       "b.ok",
        {253, equal_text + no_score_text, std::string(2 * dos_cluster_size - 2, '.')}},
       {"no room at all",
        std::string(2 * dos_cluster_size, '.'),
-       "a.ok",
+       "b.ok",
        {253, equal_text + no_score_text, std::string(2 * dos_cluster_size, '.')}},
       {"the record of a missing tested file, one byte of it fitting",
        std::string(dos_cluster_size - 1, '.'),
@@ -301,12 +303,13 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
        {253, no_tested_text + no_score_text, std::string(dos_cluster_size - 1, '.')}},
       // The directory entry needs no cluster: the file is made, and stays
       // empty rather than torn.
-      {"no score file yet", std::nullopt, "a.ok", {253, equal_text + no_score_text, ""}},
+      {"no score file yet", std::nullopt, "b.ok", {253, equal_text + no_score_text, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
+    write_file(dir / "b.ok", "42");
     if (c.old_score) write_file(dir / "punctaj.txt", *c.old_score);
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .full_disk = true}), c.outcome);
   }
@@ -327,11 +330,92 @@ TEST(DakroTest, TheScoreFilesDosAttributesDecideAsDosDoes) {
     SCOPED_TRACE(c.attributes);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
+    write_file(dir / "b.ok", "42");
     write_file(dir / "punctaj.txt", "\r\n10");
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.ok"},
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "b.ok"},
                               .dos_attributes = {{"punctaj.txt", c.attributes}}}),
               c.outcome);
   }
+}
+
+// VECTOR.COM: writes the vector of the critical-error interrupt (24h), its
+// offset and segment, to standard output, and ends with ERRORLEVEL 0.
+const std::string vector_com(
+    "\xB8\x24\x35"      // mov ax,3524h: get the vector, into es:bx
+    "\xCD\x21"          // int 21h
+    "\x89\x1E\x1F\x01"  // mov [vector],bx
+    "\x8C\x06\x21\x01"  // mov [vector+2],es
+    "\xB4\x40"          // mov ah,40h: write
+    "\xBB\x01\x00"      // mov bx,1
+    "\xB9\x04\x00"      // mov cx,4
+    "\xBA\x1F\x01"      // mov dx,vector
+    "\xCD\x21"          // int 21h
+    "\xB8\x00\x4C"      // mov ax,4C00h
+    "\xCD\x21"          // int 21h
+    "\0\0\0\0",         // vector, at 11Fh
+    35);
+
+TEST(DakroTest, AFailingDriveEndsTheRunWithThatFilesStatus) {
+  // A drive that fails makes DOS ask its critical-error handler, whose
+  // "Abort, Retry, Ignore, Fail?" would wait for a key: the checker answers
+  // it itself.
+  struct Case {
+    const char* name;
+    DriveB drive;
+    // B: is the current drive, so that the score file is there.
+    bool on_b;
+    std::vector<std::string> args;
+    Outcome outcome;
+  } cases[] = {
+      {"the tested file on an empty drive",
+       DriveB::empty,
+       false,
+       {"A.OK", "B:A.OUT"},
+       {255, no_tested_text, "\r\n0"}},
+      {"the expected answer on an empty drive",
+       DriveB::empty,
+       false,
+       {"B:A.OK", "A.OUT"},
+       {252, no_expected_text, std::nullopt}},
+      {"a new score file on a write-protected disk",
+       DriveB::write_protected,
+       true,
+       {"C:A.OK", "C:A.OUT"},
+       {253, no_score_text, std::nullopt}},
+  };
+  std::vector<ScopedTempDir> dirs(std::size(cases));
+  std::vector<RunIn> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_file(dirs[i] / "a.ok", "42");
+    write_file(dirs[i] / "a.out", "42");
+    runs.push_back(
+        {&dirs[i],
+         {.args = cases[i].args,
+          .before = cases[i].on_b ? std::vector<std::string>{"B:"} : std::vector<std::string>{},
+          .drive_b = cases[i].drive}});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
+}
+
+TEST(DakroTest, TheCallerGetsItsCriticalErrorHandlerBack) {
+  // The vector before and after a run that met a critical error, and that
+  // run's record, in the score file; D: holds the program in FreeDOS's runs.
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "vector.com", vector_com);
+  Outcome outcome = run_dakro(
+      dir, {.args = {"A.OK", "B:A.OUT"},
+            .before = {"C:\\VECTOR.COM >PUNCTAJ.TXT", "D:\\DAKRO.EXE A.OK B:A.OUT <NUL >NUL",
+                       "C:\\VECTOR.COM >>PUNCTAJ.TXT"},
+            .drive_b = DriveB::empty});
+  EXPECT_EQ(outcome.status, 255);
+  std::string score = outcome.score.value_or("");
+  ASSERT_EQ(score.size(), 14u) << escaped(score);
+  EXPECT_EQ(escaped(score.substr(4, 3) + score.substr(11)), escaped("\r\n0\r\n0"));
+  EXPECT_EQ(escaped(score.substr(7, 4)), escaped(score.substr(0, 4)))
+      << "the handler after the run is the one before it";
 }
 
 TEST(DakroTest, AHugeEnvironmentChangesNothing) {

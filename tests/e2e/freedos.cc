@@ -146,11 +146,11 @@ bool fill(const std::string& image, const std::string& scratch) {
 
 // The images of a run, beside its console file.
 struct Images {
-  std::string floppy, c, d;
+  std::string floppy, b, c, d;
 };
 
 Images images_of(const std::string& console_path) {
-  return {console_path + ".a.img", console_path + ".c.img" + partition,
+  return {console_path + ".a.img", console_path + ".b.img", console_path + ".c.img" + partition,
           console_path + ".d.img" + partition};
 }
 
@@ -180,6 +180,11 @@ bool make_disks(const ScopedTempDir& dir, const Invocation& run, const std::stri
   }
   if (!make_disk(file_of(images.c), kib) || !copy_in(dir.path(), images.c, run)) return false;
   if (run.full_disk && !fill(images.c, scratch)) return false;
+
+  fs::remove(images.b, failed);
+  if (run.drive_b == DriveB::write_protected &&
+      run_tool({settings().mkfs_fat, "-C", images.b, "720"}) != 0)
+    return false;
 
   write_file(scratch, dos_batch(run, "D:\\DAKRO.EXE", "D:\\CONSOLE", "D:\\STATUS"));
   return make_disk(file_of(images.d), smallest_disk_kib) &&
@@ -223,6 +228,10 @@ StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
                                    "file=" + file_of(images.c) + ",if=ide,index=0",
                                    "file=" + file_of(images.d) + ",if=ide,index=1"})
     argv.insert(argv.end(), {"-drive", drive + ",format=raw"});
+  if (run.drive_b == DriveB::empty) argv.insert(argv.end(), {"-drive", "if=floppy,index=1"});
+  if (run.drive_b == DriveB::write_protected)
+    argv.insert(argv.end(),
+                {"-drive", "file=" + images.b + ",if=floppy,index=1,format=raw,readonly=on"});
   std::vector<std::string> env{"PATH=/usr/bin:/bin"};
   return start_emulator(std::move(argv), std::move(env), console_path);
 }

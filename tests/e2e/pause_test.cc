@@ -21,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "e2e/backend.h"
 #include "e2e/dos_programs.h"
@@ -319,7 +320,9 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
                               SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
   // An emulator of another processor keeps the real-time signals for itself.
-  if (settings().emulator.empty()) signals.push_back(SIGRTMIN + 1);
+  // glibc keeps the first two, 32 and 33, for its threads and takes no
+  // handler for them: the program over the C library must end the same.
+  if (settings().emulator.empty()) signals.insert(signals.end(), {SIGRTMIN + 1, 32, 33});
   for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;
@@ -403,6 +406,83 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   int status = wait_for(leader);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
   (void)close(report[0]);
+  (void)close(controller);
+  (void)close(terminal);
+}
+
+TEST(PauseTest, ARunStartedInTheBackgroundWaitsOnceInTheForeground) {
+  int controller, terminal;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+  int report[2], foreground[2];
+  ASSERT_EQ(pipe(report), 0);
+  ASSERT_EQ(pipe(foreground), 0);
+  std::vector<std::string> command = dakro_command();
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  // As "dakro &" and then "fg" in a shell with job control: the run starts
+  // in a process group of its own that is not the terminal's, and the
+  // session's leader makes it the foreground job and lets it go on when a
+  // byte comes on `foreground`.
+  pid_t leader = fork();
+  if (leader == 0) {
+    (void)setsid();
+    (void)ioctl(terminal, TIOCSCTTY, 0);
+    pid_t run = fork();
+    if (run == 0) {
+      (void)setpgid(0, 0);
+      (void)dup2(terminal, STDIN_FILENO);
+      (void)dup2(terminal, STDOUT_FILENO);
+      char* env[] = {nullptr};
+      execve(argv[0], argv.data(), env);
+      _exit(127);
+    }
+    (void)setpgid(run, run);
+    (void)!write(report[1], &run, sizeof run);
+    alarm(20);
+    char go;
+    if (read(foreground[0], &go, 1) == 1) {
+      (void)signal(SIGTTOU, SIG_IGN);
+      (void)tcsetpgrp(terminal, run);
+      (void)kill(-run, SIGCONT);
+    }
+    int status = 0;
+    while (waitpid(run, &status, 0) == -1 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+  }
+  (void)close(report[1]);
+  (void)close(foreground[0]);
+  pid_t run = -1;
+  ASSERT_EQ(read(report[0], &run, sizeof run), static_cast<ssize_t>(sizeof run));
+  EXPECT_EQ(escaped(read_until(controller, prompt)), escaped(usage_text + prompt));
+  EXPECT_TRUE(within_five_seconds([&] { return process_state(run) == 'T'; }))
+      << "a background job stops when it would change the terminal";
+  termios stopped{};
+  EXPECT_EQ(tcgetattr(terminal, &stopped), 0);
+  EXPECT_EQ(stopped.c_lflag, before.c_lflag) << "the terminal stays the shell's";
+  EXPECT_EQ(write(foreground[1], "g", 1), 1);
+  auto raw = [&] {
+    termios now{};
+    return tcgetattr(terminal, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0;
+  };
+  EXPECT_TRUE(within_five_seconds(raw)) << "in the foreground the key wait takes the terminal";
+  // Long enough for a run that would not wait to have ended.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(process_state(run), 'S') << "it waits for the key";
+  EXPECT_EQ(write(controller, "x", 1), 1);
+  int status = 0;
+  EXPECT_EQ(waitpid(leader, &status, 0), leader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+  termios after{};
+  EXPECT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo, line editing and signals come back";
+  (void)close(report[0]);
+  (void)close(foreground[1]);
   (void)close(controller);
   (void)close(terminal);
 }

@@ -86,6 +86,13 @@ enum class Console {
   broken_pipe,  // a pipe whose reader is gone
 };
 
+/// What a FreeDOS run has as drive B:.
+enum class DriveB {
+  none,             // no such drive
+  empty,            // a drive without a disk
+  write_protected,  // an empty disk that the drive refuses to write
+};
+
 /// How to run the checker, and the directory it runs in.
 struct Invocation {
   std::vector<std::string> args = {};
@@ -123,6 +130,9 @@ struct Invocation {
   /// DOS only: command lines that the run's batch file runs before the
   /// checker, in the same DOS session and with the run's directory current.
   std::vector<std::string> before = {};
+  /// FreeDOS only: drive B:, a second floppy drive that fails as a disk
+  /// fails (DOS asks its critical-error handler then).
+  DriveB drive_b = DriveB::none;
 };
 
 /// A run that was started and is not yet waited for.

@@ -45,10 +45,6 @@ constexpr const char* terminal =
     "Wine always runs its own interpreter; DOS has no pseudo-terminals";
 
 const Scope scopes[] = {
-    // No program can give a file of a DOS disk a second name: only the
-    // grader's own command line could.
-    {"AnswerFileTest.AnotherFileOfTheRunLendsNoAnswer", native | wine,
-     "DOS tells no file's identity"},
     {"AnswerFileTest.AFifoEndsWithoutWaitingForEver", native, "needs FIFOs of the native system"},
     {"BoundTest.AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds", native,
      "needs FIFOs of the native system"},
@@ -74,6 +70,11 @@ const Scope scopes[] = {
     // DOSBox takes a file's attributes from the host's permissions.
     {"DakroTest.TheScoreFilesDosAttributesDecideAsDosDoes", freedos,
      "DOS attributes need a DOS file system, and DOSBox has no hidden or system files"},
+    // DOSBox's drives never fail as a disk does.
+    {"DakroTest.AFailingDriveEndsTheRunWithThatFilesStatus", freedos,
+     "needs drives that fail as a disk does: FreeDOS on QEMU"},
+    {"DakroTest.TheCallerGetsItsCriticalErrorHandlerBack", freedos,
+     "needs drives that fail as a disk does: FreeDOS on QEMU"},
     {"DakroTest.AHugeEnvironmentChangesNothing", native | wine | freedos,
      "DOSBox's shell keeps no more than about a kilobyte of environment"},
     {"DakroTest.MemoryThatAnEarlierProgramLeftDirtyChangesNothing", dos,
@@ -133,6 +134,7 @@ const Scope scopes[] = {
     {"PauseTest.ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst", native, terminal},
     {"PauseTest.ASignalTheCallerIgnoresDoesNotEndTheKeyWait", native, terminal},
     {"PauseTest.AStopGivesTheTerminalBackUntilTheRunGoesOn", native, terminal},
+    {"PauseTest.ARunStartedInTheBackgroundWaitsOnceInTheForeground", native, terminal},
 };
 
 unsigned system_under_test() {

@@ -54,6 +54,14 @@ int dakro_dos_start() {
 // prefix (the header's "tiny" layout), SP at the top of it and DS = ES = the
 // same segment. The code runs with 32-bit registers whose upper halves must
 // be zero, so ESP and EBP are set whole.
+//
+// Before anything else the program takes the critical-error interrupt
+// (24h), which DOS calls when a disk or device fails: a write-protected or
+// empty drive. The shell's handler would ask "Abort, Retry, Ignore, Fail?"
+// and wait for a key, and Ignore or Abort would lose the record; the
+// program's handler fails the call, so the run ends with that file's status.
+// DOS gives the caller its own handler back from the program segment prefix
+// when the program ends.
 asm(R"(
   .section .text.start, "ax"
   .globl _start
@@ -71,11 +79,17 @@ _start:
   shrw $2, %cx
   xorl %eax, %eax
   rep stosl
+  movw $0x2524, %ax
+  movw $dakro_critical_error, %dx
+  int $0x21
   calll dakro_dos_start
   pushl $dakro_argv
   pushl %eax
   calll main
   movb $0x4C, %ah
   int $0x21
+dakro_critical_error:
+  movb $3, %al
+  iretw
   .text
 )");

@@ -49,6 +49,59 @@ Result failure(std::uint16_t code) {
   }
 }
 
+// A handle's identity is the true name of its file, the one name that DOS
+// makes of every way of naming it (drive, current folder, "." and "..", case,
+// a name cut to 8.3). A true name takes up to 128 bytes and an identity holds
+// numbers, so the true names of the files open now are kept here, each once,
+// and an identity is the number of its entry: two handles have the same
+// identity only when DOS gave their names the same true name.
+constexpr std::size_t true_name_size = 128;
+// As many as a run has named files open at once (the expected answer, the
+// score file and the tested file), and one for a name just asked.
+constexpr std::uint8_t true_name_count = 4;
+constexpr std::uint16_t handle_count = 20;  // a DOS process's handle table
+
+[[gnu::section(".bss.unzeroed")]] char true_names[true_name_count][true_name_size];
+// How many handles name each entry's file: an entry that none names is free.
+std::uint8_t holders[true_name_count];
+// By handle: 1 + the entry of its file's true name; 0 when it is not known.
+std::uint8_t true_name_of[handle_count];
+
+bool true_name(const char* name, char* canonical) {
+  bool failed;
+  std::uint16_t ax = 0x6000, si = offset_of(name), di = offset_of(canonical);
+  asm volatile("int $0x21"
+               : "+a"(ax), "+S"(si), "+D"(di), "=@ccc"(failed)
+               :
+               : "ebx", "ecx", "edx", "memory");
+  return !failed;
+}
+
+bool same_name(const char* a, const char* b) {
+  while (*a == *b && *a != '\0') ++a, ++b;
+  return *a == *b;
+}
+
+// Tells `handle`, just opened under `name`, its identity.
+void remember_true_name(const char* name, std::uint16_t handle) {
+  if (handle >= handle_count) return;
+  std::uint8_t free_entry = 0;
+  while (free_entry < true_name_count && holders[free_entry] != 0) ++free_entry;
+  if (free_entry == true_name_count || !true_name(name, true_names[free_entry])) return;
+  std::uint8_t entry = 0;
+  while (entry != free_entry &&
+         (holders[entry] == 0 || !same_name(true_names[entry], true_names[free_entry])))
+    ++entry;
+  ++holders[entry];
+  true_name_of[handle] = static_cast<std::uint8_t>(entry + 1);
+}
+
+void forget_true_name(std::uint16_t handle) {
+  if (handle >= handle_count || true_name_of[handle] == 0) return;
+  --holders[true_name_of[handle] - 1];
+  true_name_of[handle] = 0;
+}
+
 [[gnu::always_inline]] inline Result opened(Registers& r, Handle& handle) {
   if (!dos(r)) return failure(r.ax);
   handle = r.ax;
@@ -64,10 +117,16 @@ std::uint32_t read_only_handles = 0;
 
 std::uint32_t bit_of(Handle handle) { return std::uint32_t{1} << (handle & 31); }
 
-// Opens `name` for appending with function `function` and remembers it so.
-[[gnu::always_inline]] inline Result opened_for_appending(Registers& r, Handle& handle,
-                                                          bool read_only) {
+Result opened_with_true_name(Registers& r, const char* name, Handle& handle) {
   Result result = opened(r, handle);
+  if (result == Result::done) remember_true_name(name, handle_of(handle));
+  return result;
+}
+
+// Opens `name` for appending and remembers it so.
+[[gnu::always_inline]] inline Result opened_for_appending(Registers& r, const char* name,
+                                                          Handle& handle, bool read_only) {
+  Result result = opened_with_true_name(r, name, handle);
   if (result != Result::done) return result;
   appending_handles |= bit_of(handle);
   if (read_only) read_only_handles |= bit_of(handle);
@@ -79,7 +138,7 @@ std::uint32_t bit_of(Handle handle) { return std::uint32_t{1} << (handle & 31); 
 // Sharing mode "compatibility": other programs may use the files too.
 Result open_for_reading(const char* name, Handle& handle) {
   Registers r{.ax = 0x3D00, .dx = offset_of(name)};
-  return opened(r, handle);
+  return opened_with_true_name(r, name, handle);
 }
 
 // DOS refuses to open a directory for writing, and a file with the
@@ -92,13 +151,13 @@ Result open_for_appending(const char* name, Handle& handle) {
   Registers attributes{.ax = 0x4300, .dx = offset_of(name)};
   bool refused = dos(attributes) && (attributes.cx & read_only) != 0;
   Registers r{.ax = 0x3D01, .dx = offset_of(name)};
-  return opened_for_appending(r, handle, refused);
+  return opened_for_appending(r, name, handle, refused);
 }
 
 // Function 5Bh creates only a new file: 3Ch would empty an existing one.
 Result create_for_appending(const char* name, Handle& handle) {
   Registers r{.ax = 0x5B00, .cx = 0, .dx = offset_of(name)};
-  return opened_for_appending(r, handle, false);
+  return opened_for_appending(r, name, handle, false);
 }
 
 namespace {
@@ -208,15 +267,19 @@ Result duplicate(Handle handle, Handle& copy) {
   if (result != Result::done) return result;
   if ((appending_handles & bit_of(handle)) != 0) appending_handles |= bit_of(copy);
   if ((read_only_handles & bit_of(handle)) != 0) read_only_handles |= bit_of(copy);
+  std::uint16_t from = handle_of(handle), to = handle_of(copy);
+  if (from < handle_count && true_name_of[from] != 0 && to < handle_count) {
+    true_name_of[to] = true_name_of[from];
+    ++holders[true_name_of[from] - 1];
+  }
   return result;
 }
 
 Result file_status(Handle handle, FileStatus& status) {
-  // DOS opens no directory as a file, and no name of a FAT disk stands for
-  // another file, so the identity is left unknown. The size is left unknown
-  // too: telling it would cost two moves of the file position, and a read
-  // finds the end. The read-only attribute is the one its name told when it
-  // was opened for appending.
+  // DOS opens no directory as a file. The size is left unknown: telling it
+  // would cost two moves of the file position, and a read finds the end. The
+  // read-only attribute is the one its name told when it was opened for
+  // appending.
   std::uint16_t information;
   if (!device_information(handle_of(handle), information)) return Result::failed;
   // Field by field: a whole new status would be built and then copied.
@@ -224,7 +287,11 @@ Result file_status(Handle handle, FileStatus& status) {
     status.kind = Kind::ordinary;
   else
     status.kind = (information & null_device) != 0 ? Kind::device : Kind::terminal;
-  status.identity = {};
+  std::uint16_t number = handle_of(handle);
+  if (number < handle_count && true_name_of[number] != 0)
+    status.identity = {0, true_name_of[number], true};
+  else
+    status.identity = {};
   status.size = 0;
   status.writable = (read_only_handles & bit_of(handle)) == 0;
   return Result::done;
@@ -263,6 +330,7 @@ void close(Handle handle) {
   (void)dos(r);
   appending_handles &= ~bit_of(handle);
   read_only_handles &= ~bit_of(handle);
+  forget_true_name(handle_of(handle));
 }
 
 const char* environment_variable(const char* name) {

@@ -2,12 +2,14 @@
 // kernel's own call, made directly.
 #include <asm/ioctls.h>
 #include <asm/unistd.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 #include "sys/linux/start_linux.h"
@@ -139,9 +141,21 @@ long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)
   return result;
 }
 
-long dakro_block_signals(bool block, unsigned long signals) {
+long dakro_block_signals(bool block, std::uint64_t signals) {
   return kernel(__NR_rt_sigprocmask, block ? SIG_BLOCK : SIG_UNBLOCK, arg(&signals), 0,
                 sizeof signals);
+}
+
+long dakro_watch_signals(std::uint64_t signals) {
+  long result = dakro_block_signals(true, signals);
+  return result != 0 ? result
+                     : kernel(__NR_signalfd4, -1, arg(&signals), sizeof signals, O_CLOEXEC);
+}
+
+long dakro_poll_either(int first, int second) {
+  struct pollfd inputs[] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+  long result = kernel(__NR_poll, arg(inputs), 2, -1);
+  return result < 0 ? result : inputs[0].revents != 0 ? 1 : 2;
 }
 
 long dakro_raise(int signal) { return kernel(__NR_kill, kernel(__NR_getpid), signal); }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 struct stat;
 struct termios;
@@ -40,8 +41,17 @@ long dakro_tcsetattr(int fd, bool flush, const struct termios* settings);
 /// The handler of `signal` becomes `handler` (or SIG_DFL, SIG_IGN), reset to
 /// the default once it runs when `once`; `previous` receives the one before.
 long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)(int));
-/// Blocks (or unblocks) the signals whose bits are set: bit n-1 for signal n.
-long dakro_block_signals(bool block, unsigned long signals);
+/// Blocks (or unblocks) the signals whose bits are set: bit n-1 for signal n,
+/// also those that a C library keeps for itself.
+long dakro_block_signals(bool block, std::uint64_t signals);
+/// Blocks the signals whose bits are set, as dakro_block_signals does, and
+/// opens a descriptor that has input while one of them is pending (Linux's
+/// signalfd): how a program waits for the signals that a C library keeps for
+/// itself and takes no handler for.
+long dakro_watch_signals(std::uint64_t signals);
+/// Waits for input (or the end) on `first` or `second`: 1 when `first` has
+/// some, else 2.
+long dakro_poll_either(int first, int second);
 long dakro_raise(int signal);
 
 long dakro_fork();

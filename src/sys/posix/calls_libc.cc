@@ -6,10 +6,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 
 #include "sys/posix/calls.h"
 
@@ -82,12 +88,53 @@ long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)
   return result;
 }
 
-long dakro_block_signals(bool block, unsigned long signals) {
+#ifdef __linux__
+// glibc's sigprocmask leaves out the signals that it keeps for itself (32
+// and 33), so the kernel's call is made directly, with the kernel's set of
+// 64 signals.
+namespace {
+
+struct KernelSignalSet {
+  unsigned long words[64 / (8 * sizeof(unsigned long))];
+};
+
+KernelSignalSet kernel_set(std::uint64_t signals) {
+  KernelSignalSet set{};
+  for (std::size_t i = 0; i < std::size(set.words); ++i)
+    set.words[i] = static_cast<unsigned long>(signals >> (i * 8 * sizeof(unsigned long)));
+  return set;
+}
+
+}  // namespace
+
+long dakro_block_signals(bool block, std::uint64_t signals) {
+  KernelSignalSet set = kernel_set(signals);
+  return result_of(
+      syscall(SYS_rt_sigprocmask, block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr, sizeof set));
+}
+
+long dakro_watch_signals(std::uint64_t signals) {
+  long result = dakro_block_signals(true, signals);
+  if (result != 0) return result;
+  KernelSignalSet set = kernel_set(signals);
+  return result_of(syscall(SYS_signalfd4, -1, &set, sizeof set, O_CLOEXEC));
+}
+#else
+long dakro_block_signals(bool block, std::uint64_t signals) {
   sigset_t set;
   sigemptyset(&set);
   for (int n = 1; n <= 64; ++n)
     if ((signals >> (n - 1) & 1) != 0) (void)sigaddset(&set, n);
   return result_of(sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr));
+}
+
+long dakro_watch_signals(std::uint64_t) { return -ENOSYS; }
+#endif
+
+long dakro_poll_either(int first, int second) {
+  struct pollfd inputs[] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
+  long result = result_of(poll(inputs, 2, -1));
+  return result < 0 ? result : inputs[0].revents != 0 ? 1 : 2;
 }
 
 long dakro_raise(int signal) { return result_of(kill(getpid(), signal)); }
