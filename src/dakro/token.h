@@ -2,6 +2,8 @@
 // whitespace nor NUL, and whether the tested file's token is the expected one.
 #pragma once
 
+#include <cstdint>
+
 #include "textio/textio.h"
 
 namespace dakro {
@@ -13,6 +15,9 @@ enum class TokenStart {
   none,        // the input ended first: the file counts as the empty token
   unreadable,  // the file could not be read
 };
+
+/// True for the bytes that end a token: whitespace and NUL.
+bool ends_token(unsigned char byte);
 
 /// Skips whitespace (HT, LF, VT, FF, CR, space) up to the first byte of the
 /// token, which stays in the stream.
@@ -36,8 +41,14 @@ class TokenComparison {
 
   Outcome outcome() const { return outcome_; }
 
+  /// How many leading bytes the two tokens were found to share. After
+  /// `different`, each stream stands on its byte where the tokens first
+  /// differ, or at its end; after `equal`, this is the tokens' length.
+  std::uint64_t same_bytes() const { return same_bytes_; }
+
  private:
   Outcome outcome_;
+  std::uint64_t same_bytes_ = 0;
 };
 
 /// True when both tokens were read and are the same bytes.

@@ -317,6 +317,26 @@ Refill refill(Stream& in) {
   return Refill::end;
 }
 
+Stream* open_standard_input(OpenFailure* why) {
+  OpenFailure unasked;
+  OpenFailure& failure = why != nullptr ? *why : unasked;
+  sys::Handle handle = sys::standard_input_handle();
+  sys::FileStatus status;
+  sys::Result told = sys::file_status(handle, status);
+  failure = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
+  if (told != sys::Result::done || status.kind == sys::Kind::directory ||
+      status.kind == sys::Kind::terminal || open_in_this_run(status))
+    return nullptr;
+  Stream* stream = free_file_slot();
+  failure = OpenFailure::system;
+  if (stream == nullptr) return nullptr;
+  reset(*stream, handle, true);
+  stream->identity = status.identity;
+  // An upper bound: standard input may stand past the start of its file.
+  stream->unread = status.size;
+  return stream;
+}
+
 std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }
 
 void skip_input(Stream& in, std::size_t count) { in.next += count; }

@@ -160,6 +160,8 @@ Handle standard_input_handle() { return 0; }
 
 Handle standard_output_handle() { return 1; }
 
+Handle standard_error_handle() { return 2; }
+
 bool is_standard_handle(Handle handle) { return handle >= 0 && handle <= 2; }
 
 Result open_placeholder(Handle& handle) {

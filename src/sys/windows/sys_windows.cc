@@ -277,6 +277,8 @@ Handle standard_input_handle() { return to_handle(GetStdHandle(STD_INPUT_HANDLE)
 
 Handle standard_output_handle() { return to_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+Handle standard_error_handle() { return to_handle(GetStdHandle(STD_ERROR_HANDLE)); }
+
 bool is_standard_handle(Handle handle) {
   const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
   for (DWORD which : standard)

@@ -1,0 +1,153 @@
+// dakro's verdict told for a jury, and the plain writes of the judges'
+// programs.
+#include "judges/judgement.h"
+
+#include <span>
+
+#include "dakro/token.h"
+
+namespace judges {
+
+Message& Message::operator<<(std::string_view text) {
+  for (char c : text)
+    if (size_ < capacity) bytes_[size_++] = c;
+  return *this;
+}
+
+Message& Message::operator<<(const char* text) {
+  while (*text != '\0' && size_ < capacity) bytes_[size_++] = *text++;
+  return *this;
+}
+
+Message& Message::operator<<(std::uint64_t number) {
+  char digits[20];
+  std::size_t count = 0;
+  do digits[count++] = static_cast<char>('0' + number % 10);
+  while ((number /= 10) != 0);
+  while (count > 0) *this << std::string_view(&digits[--count], 1);
+  return *this;
+}
+
+Message& Message::quote(unsigned char byte) {
+  // A quote or a backslash would make the quoted byte ambiguous.
+  if (byte > ' ' && byte < 0x7F && byte != '\'' && byte != '\\') {
+    const char quoted[] = {'\'', static_cast<char>(byte), '\''};
+    return *this << std::string_view(quoted, sizeof quoted);
+  }
+  constexpr char hex[] = "0123456789abcdef";
+  const char escaped[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+  return *this << std::string_view(escaped, sizeof escaped);
+}
+
+namespace {
+
+// The byte a stream stands on after the comparison, or -1 where its token
+// has ended there (a byte that ends a token, or the end of the input).
+int byte_in_hand(const textio::Stream& in) {
+  std::span<const unsigned char> rest = textio::buffered_input(in);
+  return rest.empty() || dakro::ends_token(rest[0]) ? -1 : rest[0];
+}
+
+void tell(Message& message, int byte) {
+  if (byte < 0)
+    message << "the end of the token";
+  else
+    message.quote(static_cast<unsigned char>(byte));
+}
+
+}  // namespace
+
+Judgement judge(textio::Stream& answer, textio::Stream& output) {
+  using Outcome = dakro::TokenComparison::Outcome;
+  const dakro::TokenComparison tokens(answer, output);
+  Judgement judgement{Verdict::rejected, {}};
+  Message& message = judgement.message;
+  switch (tokens.outcome()) {
+    case Outcome::expected_unreadable:
+      judgement.verdict = Verdict::answer_unreadable;
+      message << no_answer;
+      return judgement;
+    case Outcome::tested_unreadable:
+      judgement.verdict = Verdict::output_unreadable;
+      message << no_output;
+      return judgement;
+    case Outcome::equal:
+      judgement.verdict = Verdict::accepted;
+      if (tokens.same_bytes() == 0)
+        message << "neither file holds a token";
+      else
+        message << "the first tokens are equal (length " << tokens.same_bytes() << ")";
+      return judgement;
+    case Outcome::different:
+      break;
+  }
+  int expected = byte_in_hand(answer);
+  int found = byte_in_hand(output);
+  if (tokens.same_bytes() == 0 && found < 0) {
+    message << "no token in the output";
+    return judgement;
+  }
+  message << "the first tokens differ at byte " << tokens.same_bytes() + 1 << ": expected ";
+  tell(message, expected);
+  message << ", found ";
+  tell(message, found);
+  return judgement;
+}
+
+namespace {
+
+template <typename Write>
+bool write_all(std::string_view text, Write write) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t written = 0;
+  while (written < text.size()) {
+    std::size_t count = 0;
+    sys::Result result;
+    do result = write(bytes + written, text.size() - written, count);
+    while (result == sys::Result::interrupted);
+    if (result != sys::Result::done || count == 0) return false;
+    written += count;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_plain(sys::Handle handle, std::string_view text) {
+  return write_all(text, [&](const unsigned char* bytes, std::size_t size, std::size_t& count) {
+    return sys::write(handle, bytes, size, count);
+  });
+}
+
+bool write_report(sys::Handle handle, std::string_view text) {
+  return write_all(text, [&](const unsigned char* bytes, std::size_t size, std::size_t& count) {
+    return sys::append(handle, bytes, size, count);
+  });
+}
+
+bool open_report(const char* name, sys::Handle& handle) {
+  // Created when missing; a file that is there already is emptied, unless it
+  // is no ordinary file (a device or a pipe a judge names), which is written
+  // as it is.
+  for (int round = 0; round < 2; ++round) {
+    sys::Result created;
+    do created = sys::create_for_appending(name, handle);
+    while (created == sys::Result::interrupted);
+    if (created == sys::Result::done) return true;
+    if (created != sys::Result::exists) return false;
+    sys::Result opened;
+    do opened = sys::open_for_appending(name, handle);
+    while (opened == sys::Result::interrupted);
+    if (opened == sys::Result::missing) continue;
+    if (opened != sys::Result::done) return false;
+    sys::FileStatus status;
+    if (sys::file_status(handle, status) == sys::Result::done &&
+        (status.kind != sys::Kind::ordinary || sys::truncate(handle, 0) == sys::Result::done))
+      return true;
+    sys::close(handle);
+    return false;
+  }
+  return false;
+}
+
+}  // namespace judges
