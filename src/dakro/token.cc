@@ -86,7 +86,8 @@ Outcome compare_side_by_side(textio::Stream& fk, textio::Stream& ft, std::uint64
     textio::skip_input(fk, i);
     textio::skip_input(ft, i);
     same += i;
-    if (i < common) return ends_token(k[i]) && ends_token(t[i]) ? Outcome::equal : Outcome::different;
+    if (i < common)
+      return ends_token(k[i]) && ends_token(t[i]) ? Outcome::equal : Outcome::different;
   }
 }
 

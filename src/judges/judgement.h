@@ -35,10 +35,10 @@ class Message {
 
 /// dakro's verdict on the first tokens of two answer streams.
 enum class Verdict {
-  accepted,             // the tokens are equal: dakro gives 10 points
-  rejected,             // they differ: dakro gives 0 points
-  answer_unreadable,    // the expected answer could not be read up to the verdict
-  output_unreadable,    // the contestant's output could not be read up to the verdict
+  accepted,           // the tokens are equal: dakro gives 10 points
+  rejected,           // they differ: dakro gives 0 points
+  answer_unreadable,  // the expected answer could not be read up to the verdict
+  output_unreadable,  // the contestant's output could not be read up to the verdict
 };
 
 /// A verdict and what a jury is told of it: the tokens' length when they are

@@ -42,11 +42,20 @@ judges::Message as_xml(std::string_view message, const Outcome& outcome) {
       << "\">";
   for (char c : message) {
     switch (c) {
-      case '&': xml << "&amp;"; break;
-      case '<': xml << "&lt;"; break;
-      case '>': xml << "&gt;"; break;
-      case '"': xml << "&quot;"; break;
-      default: xml << std::string_view(&c, 1);
+      case '&':
+        xml << "&amp;";
+        break;
+      case '<':
+        xml << "&lt;";
+        break;
+      case '>':
+        xml << "&gt;";
+        break;
+      case '"':
+        xml << "&quot;";
+        break;
+      default:
+        xml << std::string_view(&c, 1);
     }
   }
   xml << "</result>\n";

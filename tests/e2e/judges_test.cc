@@ -43,8 +43,8 @@ struct Ran {
 };
 
 void PrintTo(const Ran& ran, std::ostream* out) {
-  *out << "{status " << ran.status << ", out " << escaped(ran.out) << ", err "
-       << escaped(ran.err) << "}";
+  *out << "{status " << ran.status << ", out " << escaped(ran.out) << ", err " << escaped(ran.err)
+       << "}";
 }
 
 // Opens what standard input is to be, without waiting for a FIFO's writer;
@@ -160,8 +160,7 @@ Runs run_all(const ScopedTempDir& dir, const std::string& output,
   runs.dakro = run(dir.path(), {dakro, "a.ok", output});
   std::filesystem::remove(dir / "punctaj.txt");
   runs.testlib = run(dir.path(), {testlib, "in", output, "a.ok"});
-  runs.validator =
-      run(dir.path(), {validator, "in", "a.ok", "feedback/"}, {Input::path, output});
+  runs.validator = run(dir.path(), {validator, "in", "a.ok", "feedback/"}, {Input::path, output});
   runs.judgemessage = read_file(dir / "feedback/judgemessage.txt");
   if (also_piped) {
     std::filesystem::remove(dir / "feedback/judgemessage.txt");
@@ -178,8 +177,7 @@ void expect_agreement(const Runs& runs, Verdict expected, bool piped) {
   Verdict verdict = dakro_verdict(runs.dakro);
   EXPECT_EQ(verdict, expected) << ::testing::PrintToString(runs.dakro);
   EXPECT_EQ(testlib_verdict(runs.testlib), verdict) << ::testing::PrintToString(runs.testlib);
-  EXPECT_EQ(validator_verdict(runs.validator), verdict)
-      << ::testing::PrintToString(runs.validator);
+  EXPECT_EQ(validator_verdict(runs.validator), verdict) << ::testing::PrintToString(runs.validator);
   if (piped) {
     EXPECT_EQ(validator_verdict(runs.validator_piped), verdict)
         << ::testing::PrintToString(runs.validator_piped);
@@ -213,17 +211,24 @@ TEST(JudgesTest, EveryJudgeGivesDakrosVerdictAndTellsWhere) {
       // The judges' own comparators would keep a CR inside a token.
       {"a CR inside the token is dropped", "4\r2", "42\r\n", Verdict::accepted,
        "the first tokens are equal (length 2)"},
-      {"Ctrl-Z ends the output", "42", "4\x1a" "2", Verdict::rejected,
+      {"Ctrl-Z ends the output", "42",
+       "4\x1a"
+       "2",
+       Verdict::rejected,
        "the first tokens differ at byte 2: expected '2', found the end of the token"},
       {"NUL ends a token", std::string("42\0 7", 5), "42", Verdict::accepted,
        "the first tokens are equal (length 2)"},
       {"an empty output", "42", "", Verdict::rejected, "no token in the output"},
-      {"an output of blanks and CRs", "42", " \r\n\r", Verdict::rejected,
-       "no token in the output"},
-      {"an output that starts with Ctrl-Z", "42", "\x1a" "42", Verdict::rejected,
-       "no token in the output"},
-      {"an output that starts with NUL", "42", std::string("\0" "42", 3), Verdict::rejected,
-       "no token in the output"},
+      {"an output of blanks and CRs", "42", " \r\n\r", Verdict::rejected, "no token in the output"},
+      {"an output that starts with Ctrl-Z", "42",
+       "\x1a"
+       "42",
+       Verdict::rejected, "no token in the output"},
+      {"an output that starts with NUL", "42",
+       std::string("\0"
+                   "42",
+                   3),
+       Verdict::rejected, "no token in the output"},
       {"neither holds a token", "", " \n", Verdict::accepted, "neither file holds a token"},
       {"an empty answer against a token", "\n", "42", Verdict::rejected,
        "the first tokens differ at byte 1: expected the end of the token, found '4'"},
@@ -239,8 +244,8 @@ TEST(JudgesTest, EveryJudgeGivesDakrosVerdictAndTellsWhere) {
       {"long equal tokens", long_run, long_run, Verdict::accepted,
        "the first tokens are equal (length 600)"},
       // The message stays one short line however long the tokens are.
-      {"a place megabytes into the token", longer_run + "1", longer_run + "2",
-       Verdict::rejected, "the first tokens differ at byte 3145729: expected '1', found '2'"},
+      {"a place megabytes into the token", longer_run + "1", longer_run + "2", Verdict::rejected,
+       "the first tokens differ at byte 3145729: expected '1', found '2'"},
       {"the second token does not count", "42 7", "42 8", Verdict::accepted,
        "the first tokens are equal (length 2)"},
   };
@@ -253,7 +258,8 @@ TEST(JudgesTest, EveryJudgeGivesDakrosVerdictAndTellsWhere) {
     Runs runs = run_all(dir, "a.out", c.output);
     expect_agreement(runs, c.verdict, true);
     std::string prefix = c.verdict == Verdict::accepted ? "ok " : "wrong answer ";
-    EXPECT_EQ(runs.testlib, (Ran{c.verdict == Verdict::accepted ? 0 : 1, "", prefix + c.message + "\n"}));
+    EXPECT_EQ(runs.testlib,
+              (Ran{c.verdict == Verdict::accepted ? 0 : 1, "", prefix + c.message + "\n"}));
     int status = c.verdict == Verdict::accepted ? 42 : 43;
     EXPECT_EQ(runs.validator, (Ran{status, "", ""}));
     EXPECT_EQ(runs.judgemessage, c.message + "\n");
@@ -299,53 +305,69 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
     std::string (*make)(const ScopedTempDir& dir, const std::string& terminal);
     Verdict verdict;
   } cases[] = {
-      {"the answer named twice", [](const ScopedTempDir&, const std::string&) {
-         return std::string("a.ok");
-       }, Verdict::rejected},
-      {"a hard link to the answer", [](const ScopedTempDir& dir, const std::string&) {
+      {"the answer named twice",
+       [](const ScopedTempDir&, const std::string&) { return std::string("a.ok"); },
+       Verdict::rejected},
+      {"a hard link to the answer",
+       [](const ScopedTempDir& dir, const std::string&) {
          (void)link((dir / "a.ok").c_str(), (dir / "a.out").c_str());
          return std::string("a.out");
-       }, Verdict::rejected},
-      {"a symbolic link to the answer", [](const ScopedTempDir& dir, const std::string&) {
+       },
+       Verdict::rejected},
+      {"a symbolic link to the answer",
+       [](const ScopedTempDir& dir, const std::string&) {
          (void)symlink("a.ok", (dir / "a.out").c_str());
          return std::string("a.out");
-       }, Verdict::rejected},
+       },
+       Verdict::rejected},
       // The descriptor of the answer in a program that opened it first.
       {"a link to the program's own descriptor of the answer",
        [](const ScopedTempDir& dir, const std::string&) {
          (void)symlink("/proc/self/fd/3", (dir / "a.out").c_str());
          return std::string("a.out");
-       }, Verdict::rejected},
-      {"a directory", [](const ScopedTempDir& dir, const std::string&) {
+       },
+       Verdict::rejected},
+      {"a directory",
+       [](const ScopedTempDir& dir, const std::string&) {
          std::filesystem::create_directory(dir / "a.out");
          return std::string("a.out");
-       }, Verdict::rejected},
+       },
+       Verdict::rejected},
       // No writer ever comes: it reads as an empty file, at once.
-      {"a FIFO without a writer", [](const ScopedTempDir& dir, const std::string&) {
+      {"a FIFO without a writer",
+       [](const ScopedTempDir& dir, const std::string&) {
          (void)mkfifo((dir / "a.out").c_str(), 0644);
          return std::string("a.out");
-       }, Verdict::rejected},
-      {"a terminal", [](const ScopedTempDir&, const std::string& terminal) {
-         return terminal;
-       }, Verdict::rejected},
-      {"the null device", [](const ScopedTempDir&, const std::string&) {
-         return std::string("/dev/null");
-       }, Verdict::rejected},
+       },
+       Verdict::rejected},
+      {"a terminal", [](const ScopedTempDir&, const std::string& terminal) { return terminal; },
+       Verdict::rejected},
+      {"the null device",
+       [](const ScopedTempDir&, const std::string&) { return std::string("/dev/null"); },
+       Verdict::rejected},
       // Endless, and settled at its first byte.
-      {"a source of zeros", [](const ScopedTempDir&, const std::string&) {
-         return std::string("/dev/zero");
-       }, Verdict::rejected},
-      {"an answer that is a directory", [](const ScopedTempDir& dir, const std::string&) {
+      {"a source of zeros",
+       [](const ScopedTempDir&, const std::string&) { return std::string("/dev/zero"); },
+       Verdict::rejected},
+      // Each program's own memory from its first page: the first read fails.
+      {"an output whose read fails",
+       [](const ScopedTempDir&, const std::string&) { return std::string("/proc/self/mem"); },
+       Verdict::rejected},
+      {"an answer that is a directory",
+       [](const ScopedTempDir& dir, const std::string&) {
          std::filesystem::remove(dir / "a.ok");
          std::filesystem::create_directory(dir / "a.ok");
          write_file(dir / "a.out", "42");
          return std::string("a.out");
-       }, Verdict::not_checked},
-      {"a missing answer", [](const ScopedTempDir& dir, const std::string&) {
+       },
+       Verdict::not_checked},
+      {"a missing answer",
+       [](const ScopedTempDir& dir, const std::string&) {
          std::filesystem::remove(dir / "a.ok");
          write_file(dir / "a.out", "42");
          return std::string("a.out");
-       }, Verdict::not_checked},
+       },
+       Verdict::not_checked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,7 +388,8 @@ TEST(JudgesTest, TestlibConvention) {
       "FAIL Program must be run with the following arguments: "
       "<input-file> <output-file> <answer-file> [<report-file> [<-appes>]]\n";
   const std::string see_file = "See file to check exit message\n";
-  const std::string xml_head = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = ";
+  const std::string xml_head =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = ";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -377,44 +400,77 @@ TEST(JudgesTest, TestlibConvention) {
   } cases[] = {
       {"two arguments", {"in", "a.out"}, "42", {3, "", usage}},
       {"six arguments", {"in", "a.out", "a.ok", "r", "-appes", "x"}, "42", {3, "", usage}},
-      {"a fifth argument that is not -appes", {"in", "a.out", "a.ok", "r", "-x"}, "42",
+      {"a fifth argument that is not -appes",
+       {"in", "a.out", "a.ok", "r", "-x"},
+       "42",
        {3, "", usage}},
       // Its options of test set and group are passed over wherever they stand.
-      {"test set and group", {"--testset", "a", "in", "a.out", "--group", "g", "a.ok"}, "42",
+      {"test set and group",
+       {"--testset", "a", "in", "a.out", "--group", "g", "a.ok"},
+       "42",
        {0, "", "ok the first tokens are equal (length 2)\n"}},
       // The input is not needed for the verdict.
-      {"a missing input", {"none", "a.out", "a.ok"}, "42",
+      {"a missing input",
+       {"none", "a.out", "a.ok"},
+       "42",
        {0, "", "ok the first tokens are equal (length 2)\n"}},
-      {"a missing output", {"in", "none", "a.ok"}, "",
+      {"a missing output",
+       {"in", "none", "a.ok"},
+       "",
        {2, "", "wrong output format the output cannot be read\n"}},
-      {"a missing answer", {"in", "a.out", "none"}, "42",
+      {"a missing answer",
+       {"in", "a.out", "none"},
+       "42",
        {3, "", "FAIL the expected answer cannot be read\n"}},
       // The answer is the jury's: without it nothing can be judged.
-      {"both missing", {"in", "none", "none2"}, "",
+      {"both missing",
+       {"in", "none", "none2"},
+       "",
        {3, "", "FAIL the expected answer cannot be read\n"}},
-      {"a bare result file", {"in", "a.out", "a.ok", "r.txt"}, "43",
-       {1, "", see_file}, "wrong answer the first tokens differ at byte 2: expected '2', found '3'\n"},
-      {"an XML result, accepted", {"in", "a.out", "a.ok", "r.xml", "-appes"}, "42",
-       {0, "", see_file}, xml_head + "\"accepted\">the first tokens are equal (length 2)</result>\n"},
+      {"a bare result file",
+       {"in", "a.out", "a.ok", "r.txt"},
+       "43",
+       {1, "", see_file},
+       "wrong answer the first tokens differ at byte 2: expected '2', found '3'\n"},
+      {"an XML result, accepted",
+       {"in", "a.out", "a.ok", "r.xml", "-appes"},
+       "42",
+       {0, "", see_file},
+       xml_head + "\"accepted\">the first tokens are equal (length 2)</result>\n"},
       // XML's own bytes in the message are written as entities.
-      {"an XML result with < and >", {"in", "a.out", "a.ok", "r.xml", "-APPES"}, "4<",
+      {"an XML result with < and >",
+       {"in", "a.out", "a.ok", "r.xml", "-APPES"},
+       "4<",
        {1, "", see_file},
        xml_head + "\"wrong-answer\">the first tokens differ at byte 2: expected '&gt;', found "
                   "'&lt;'</result>\n",
        "4>"},
-      {"an XML result with & and a double quote", {"in", "a.out", "a.ok", "r.xml", "-appes"},
-       "4\"", {1, "", see_file},
+      {"an XML result with & and a double quote",
+       {"in", "a.out", "a.ok", "r.xml", "-appes"},
+       "4\"",
+       {1, "", see_file},
        xml_head + "\"wrong-answer\">the first tokens differ at byte 2: expected '&amp;', found "
                   "'&quot;'</result>\n",
        "4&"},
-      {"an XML presentation error", {"in", "none", "a.ok", "r.xml", "-appes"}, "",
-       {2, "", see_file}, xml_head + "\"presentation-error\">the output cannot be read</result>\n"},
-      {"an XML failure", {"in", "a.out", "none", "r.xml", "-appes"}, "42", {3, "", see_file},
+      {"an XML presentation error",
+       {"in", "none", "a.ok", "r.xml", "-appes"},
+       "",
+       {2, "", see_file},
+       xml_head + "\"presentation-error\">the output cannot be read</result>\n"},
+      {"an XML failure",
+       {"in", "a.out", "none", "r.xml", "-appes"},
+       "42",
+       {3, "", see_file},
        xml_head + "\"fail\">the expected answer cannot be read</result>\n"},
       // A longer report of an earlier run leaves nothing behind.
-      {"a result file that is there", {"in", "a.out", "a.ok", "old.txt"}, "42", {0, "", see_file},
+      {"a result file that is there",
+       {"in", "a.out", "a.ok", "old.txt"},
+       "42",
+       {0, "", see_file},
        "ok the first tokens are equal (length 2)\n"},
-      {"a result file that cannot be written", {"in", "a.out", "a.ok", "no/r.txt"}, "42",
+      {"a result file that cannot be written",
+       {"in", "a.out", "a.ok", "no/r.txt"},
+       "42",
        {3, "", "FAIL cannot write the result file\n"}},
   };
   for (const Case& c : cases) {
@@ -444,30 +500,55 @@ TEST(JudgesTest, ValidatorConvention) {
     // judgemessage.txt in the folder feedback, when the run should write it.
     std::optional<std::string> judgemessage;
   } cases[] = {
-      {"two arguments", {"in", "a.ok"}, {Input::path, "a.out"},
-       {1, "", "dakro-validator: usage: dakro-validator input_file answer_file feedback_dir < "
-               "team_output\n"}, std::nullopt},
-      // A flag meant for another validator would be silently wrong here.
-      {"an argument it does not know", {"in", "a.ok", "feedback/", "case_sensitive"},
-       {Input::path, "a.out"}, {1, "", "dakro-validator: unknown argument: case_sensitive\n"},
+      {"two arguments",
+       {"in", "a.ok"},
+       {Input::path, "a.out"},
+       {1, "",
+        "dakro-validator: usage: dakro-validator input_file answer_file feedback_dir < "
+        "team_output\n"},
        std::nullopt},
-      {"a missing answer", {"in", "none", "feedback/"}, {Input::path, "a.out"},
-       {1, "", "dakro-validator: cannot read the answer file none\n"}, std::nullopt},
-      {"a missing feedback folder", {"in", "a.ok", "gone/"}, {Input::path, "a.out"},
+      // A flag meant for another validator would be silently wrong here.
+      {"an argument it does not know",
+       {"in", "a.ok", "feedback/", "case_sensitive"},
+       {Input::path, "a.out"},
+       {1, "", "dakro-validator: unknown argument: case_sensitive\n"},
+       std::nullopt},
+      {"a missing answer",
+       {"in", "none", "feedback/"},
+       {Input::path, "a.out"},
+       {1, "", "dakro-validator: cannot read the answer file none\n"},
+       std::nullopt},
+      {"a missing feedback folder",
+       {"in", "a.ok", "gone/"},
+       {Input::path, "a.out"},
        {1, "", "dakro-validator: cannot write the feedback file gone/judgemessage.txt\n"},
        std::nullopt},
-      {"a feedback folder that is a file", {"in", "a.ok", "a.out/"}, {Input::path, "a.out"},
+      {"a feedback folder that is a file",
+       {"in", "a.ok", "a.out/"},
+       {Input::path, "a.out"},
        {1, "", "dakro-validator: cannot write the feedback file a.out/judgemessage.txt\n"},
        std::nullopt},
-      {"a feedback folder named without its separator", {"in", "a.ok", "feedback"},
-       {Input::path, "a.out"}, {42, "", ""}, "the first tokens are equal (length 2)\n"},
-      {"no output at all", {"in", "a.ok", "feedback/"}, {}, {43, "", ""},
+      {"a feedback folder named without its separator",
+       {"in", "a.ok", "feedback"},
+       {Input::path, "a.out"},
+       {42, "", ""},
+       "the first tokens are equal (length 2)\n"},
+      {"no output at all",
+       {"in", "a.ok", "feedback/"},
+       {},
+       {43, "", ""},
        "no token in the output\n"},
-      {"an output that is a directory", {"in", "a.ok", "feedback/"}, {Input::path, "feedback"},
-       {43, "", ""}, "the output cannot be read\n"},
+      {"an output that is a directory",
+       {"in", "a.ok", "feedback/"},
+       {Input::path, "feedback"},
+       {43, "", ""},
+       "the output cannot be read\n"},
       // What an earlier run left in the folder goes.
-      {"a judgemessage.txt that is there", {"in", "a.ok", "feedback/"}, {Input::path, "b.out"},
-       {43, "", ""}, "the first tokens differ at byte 1: expected '4', found '7'\n"},
+      {"a judgemessage.txt that is there",
+       {"in", "a.ok", "feedback/"},
+       {Input::path, "b.out"},
+       {43, "", ""},
+       "the first tokens differ at byte 1: expected '4', found '7'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -495,11 +576,14 @@ TEST(JudgesTest, CmsConvention) {
     std::vector<std::string> args;
     Ran ran;
   } cases[] = {
-      {"two arguments", {"in", "a.ok"},
+      {"two arguments",
+       {"in", "a.ok"},
        {1, "", "dakro-cms: usage: dakro-cms input correct_output user_output\n"}},
-      {"four arguments", {"in", "a.ok", "a.out", "x"},
+      {"four arguments",
+       {"in", "a.ok", "a.out", "x"},
        {1, "", "dakro-cms: usage: dakro-cms input correct_output user_output\n"}},
-      {"a missing correct output", {"in", "none", "a.out"},
+      {"a missing correct output",
+       {"in", "none", "a.out"},
        {1, "", "dakro-cms: the expected answer cannot be read\n"}},
       // CMS itself scores a missing user output; should it run the checker
       // anyway, the output scores 0.
