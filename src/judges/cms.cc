@@ -9,8 +9,10 @@ namespace {
 // Any status but 0 is an evaluation failure: the test is not scored.
 constexpr int evaluation_failure = 1;
 
+// The reason of a failure, kept off the stack.
+judges::Message line;
+
 [[noreturn]] void evaluation_failed(std::string_view reason) {
-  judges::Message line;
   line << "dakro-cms: " << reason << "\n";
   (void)judges::write_plain(sys::standard_error_handle(), line.text());
   textio::exit_step(evaluation_failure);

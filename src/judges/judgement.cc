@@ -60,38 +60,43 @@ void tell(Message& message, int byte) {
 Judgement judge(textio::Stream& answer, textio::Stream& output) {
   using Outcome = dakro::TokenComparison::Outcome;
   const dakro::TokenComparison tokens(answer, output);
-  Judgement judgement{Verdict::rejected, {}};
-  Message& message = judgement.message;
+  Judgement judgement{Verdict::rejected, tokens.same_bytes()};
   switch (tokens.outcome()) {
     case Outcome::expected_unreadable:
       judgement.verdict = Verdict::answer_unreadable;
-      message << no_answer;
-      return judgement;
+      break;
     case Outcome::tested_unreadable:
       judgement.verdict = Verdict::output_unreadable;
-      message << no_output;
-      return judgement;
+      break;
     case Outcome::equal:
       judgement.verdict = Verdict::accepted;
-      if (tokens.same_bytes() == 0)
-        message << "neither file holds a token";
-      else
-        message << "the first tokens are equal (length " << tokens.same_bytes() << ")";
-      return judgement;
+      break;
     case Outcome::different:
+      judgement.expected = byte_in_hand(answer);
+      judgement.found = byte_in_hand(output);
       break;
   }
-  int expected = byte_in_hand(answer);
-  int found = byte_in_hand(output);
-  if (tokens.same_bytes() == 0 && found < 0) {
-    message << "no token in the output";
-    return judgement;
-  }
-  message << "the first tokens differ at byte " << tokens.same_bytes() + 1 << ": expected ";
-  tell(message, expected);
-  message << ", found ";
-  tell(message, found);
   return judgement;
+}
+
+Message& operator<<(Message& message, const Judgement& judgement) {
+  switch (judgement.verdict) {
+    case Verdict::answer_unreadable:
+      return message << no_answer;
+    case Verdict::output_unreadable:
+      return message << no_output;
+    case Verdict::accepted:
+      if (judgement.same_bytes == 0) return message << "neither file holds a token";
+      return message << "the first tokens are equal (length " << judgement.same_bytes << ")";
+    case Verdict::rejected:
+      break;
+  }
+  if (judgement.same_bytes == 0 && judgement.found < 0) return message << "no token in the output";
+  message << "the first tokens differ at byte " << judgement.same_bytes + 1 << ": expected ";
+  tell(message, judgement.expected);
+  message << ", found ";
+  tell(message, judgement.found);
+  return message;
 }
 
 namespace {

@@ -16,7 +16,7 @@ namespace judges {
 /// grows with what a contestant wrote.
 class Message {
  public:
-  static constexpr std::size_t capacity = 512;
+  static constexpr std::size_t capacity = 256;
 
   Message& operator<<(std::string_view text);
   /// A string that ends with NUL, such as an argument.
@@ -45,12 +45,20 @@ enum class Verdict {
 /// equal, else the byte where they first differ and what each holds there.
 struct Judgement {
   Verdict verdict;
-  Message message;
+  /// How many leading bytes the tokens share.
+  std::uint64_t same_bytes = 0;
+  /// After `rejected`: each file's byte where the tokens first differ, or -1
+  /// where its token has ended.
+  int expected = -1;
+  int found = -1;
 };
 
 /// Compares the first token of `answer` with that of `output`, as dakro
 /// does, reading neither further than the verdict needs.
 Judgement judge(textio::Stream& answer, textio::Stream& output);
+
+/// Tells a judgement in one line for a jury, without a line end.
+Message& operator<<(Message& message, const Judgement& judgement);
 
 /// The messages of the files that cannot be used.
 inline constexpr std::string_view no_answer = "the expected answer cannot be read";

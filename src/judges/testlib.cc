@@ -34,58 +34,63 @@ constexpr std::string_view usage =
 const char* result_file = nullptr;
 bool appes = false;
 
-// The message in testlib's XML form. The quotes of a quoted byte stay, and
-// every byte of a message is printable ASCII already.
-judges::Message as_xml(std::string_view message, const Outcome& outcome) {
-  judges::Message xml;
-  xml << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"" << outcome.xml
-      << "\">";
-  for (char c : message) {
+// The run's message, without its prefix, and what goes out: the message
+// after its prefix as a line, or its XML form. Neither grows with what the
+// files hold, and neither lives on the stack.
+judges::Message message;
+judges::Message report;
+
+// testlib's XML form. The quotes of a quoted byte stay, and every byte of a
+// message is printable ASCII already.
+void as_xml(const Outcome& outcome) {
+  report << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"" << outcome.xml
+         << "\">";
+  for (char c : message.text()) {
     switch (c) {
       case '&':
-        xml << "&amp;";
+        report << "&amp;";
         break;
       case '<':
-        xml << "&lt;";
+        report << "&lt;";
         break;
       case '>':
-        xml << "&gt;";
+        report << "&gt;";
         break;
       case '"':
-        xml << "&quot;";
+        report << "&quot;";
         break;
       default:
-        xml << std::string_view(&c, 1);
+        report << std::string_view(&c, 1);
     }
   }
-  xml << "</result>\n";
-  return xml;
+  report << "</result>\n";
 }
 
-// Standard error, or the result file and a line on standard error that
-// points to it. A result file that cannot be written is a failure of the
-// checker, never a contestant's verdict.
-[[noreturn]] void quit(const Outcome& outcome, std::string_view message) {
+// The message on standard error, or in the result file with a line on
+// standard error that points to it. A result file that cannot be written
+// is a failure of the checker, never a contestant's verdict.
+[[noreturn]] void quit(const Outcome& outcome) {
   sys::Handle standard_error = sys::standard_error_handle();
-  judges::Message line;
-  if (result_file != nullptr) {
-    sys::Handle file;
-    judges::Message report;
-    if (appes)
-      report = as_xml(message, outcome);
-    else
-      report << outcome.prefix << message << "\n";
-    if (judges::open_report(result_file, file) && judges::write_report(file, report.text())) {
-      (void)judges::write_plain(standard_error, "See file to check exit message\n");
-      textio::exit_step(outcome.status);
-    }
-    line << fail.prefix << "cannot write the result file\n";
-    (void)judges::write_plain(standard_error, line.text());
-    textio::exit_step(status::fail);
+  if (appes)
+    as_xml(outcome);
+  else
+    report << outcome.prefix << message.text() << "\n";
+  if (result_file == nullptr) {
+    (void)judges::write_plain(standard_error, report.text());
+    textio::exit_step(outcome.status);
   }
-  line << outcome.prefix << message << "\n";
-  (void)judges::write_plain(standard_error, line.text());
-  textio::exit_step(outcome.status);
+  sys::Handle file;
+  if (judges::open_report(result_file, file) && judges::write_report(file, report.text())) {
+    (void)judges::write_plain(standard_error, "See file to check exit message\n");
+    textio::exit_step(outcome.status);
+  }
+  (void)judges::write_plain(standard_error, "FAIL cannot write the result file\n");
+  textio::exit_step(status::fail);
+}
+
+[[noreturn]] void quit(const Outcome& outcome, std::string_view text) {
+  message << text;
+  quit(outcome);
 }
 
 }  // namespace
@@ -125,15 +130,16 @@ int main(int argc, char** argv) {
   if (output == nullptr) quit(presentation_error, judges::no_output);
 
   judges::Judgement judgement = judges::judge(*answer, *output);
+  message << judgement;
   switch (judgement.verdict) {
     case judges::Verdict::accepted:
-      quit(ok, judgement.message.text());
+      quit(ok);
     case judges::Verdict::rejected:
-      quit(wrong_answer, judgement.message.text());
+      quit(wrong_answer);
     case judges::Verdict::answer_unreadable:
-      quit(fail, judgement.message.text());
+      quit(fail);
     case judges::Verdict::output_unreadable:
       break;
   }
-  quit(presentation_error, judgement.message.text());
+  quit(presentation_error);
 }

@@ -17,19 +17,21 @@ inline constexpr int judge_error = 1;
 
 constexpr char feedback_file[] = "judgemessage.txt";
 
+// What the run writes, kept off the stack.
+judges::Message line;
+
 // A judge error: the reason on standard error, which such a judge keeps for
 // its administrators.
 [[noreturn]] void judge_error(const char* reason, const char* name = "") {
-  judges::Message line;
+  line = {};
   line << "dakro-validator: " << reason << name << "\n";
   (void)judges::write_plain(sys::standard_error_handle(), line.text());
   textio::exit_step(status::judge_error);
 }
 
 // The one line of judgemessage.txt, then the verdict.
-[[noreturn]] void verdict(sys::Handle feedback, int status, std::string_view message) {
-  judges::Message line;
-  line << message << "\n";
+[[noreturn]] void verdict(sys::Handle feedback, int status) {
+  line << "\n";
   if (!judges::write_report(feedback, line.text()))
     judge_error("cannot write the feedback file ", feedback_file);
   textio::exit_step(status);
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
 
   // The feedback folder is named with its closing separator; one is added
   // where it is not.
-  static char name[4096];
+  static char name[1024];
   std::size_t folder = 0;
   while (argv[3][folder] != '\0') ++folder;
   bool separated = folder > 0 && (argv[3][folder - 1] == '/' || argv[3][folder - 1] == '\\');
@@ -68,15 +70,19 @@ int main(int argc, char** argv) {
   textio::Stream* output = textio::open_standard_input(&why);
   if (output == nullptr && why == textio::OpenFailure::system)
     judge_error("the machine could not open the team output");
-  if (output == nullptr) verdict(feedback, status::wrong_answer, judges::no_output);
+  if (output == nullptr) {
+    line << judges::no_output;
+    verdict(feedback, status::wrong_answer);
+  }
 
   judges::Judgement judgement = judges::judge(*answer, *output);
+  line << judgement;
   switch (judgement.verdict) {
     case judges::Verdict::accepted:
-      verdict(feedback, status::accepted, judgement.message.text());
+      verdict(feedback, status::accepted);
     case judges::Verdict::rejected:
     case judges::Verdict::output_unreadable:
-      verdict(feedback, status::wrong_answer, judgement.message.text());
+      verdict(feedback, status::wrong_answer);
     case judges::Verdict::answer_unreadable:
       break;
   }
