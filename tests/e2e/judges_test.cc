@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -105,9 +106,27 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
 }
 
 const std::string dakro = DAKRO_BUILT_PROGRAM;
-const std::string testlib = DAKRO_TESTLIB;
 const std::string validator = DAKRO_VALIDATOR;
 const std::string cms = DAKRO_CMS;
+
+// DAKRO_TESTLIB_PROGRAM, run by DAKRO_TESTLIB_EMULATOR, stands for the
+// testlib-style checker of this build: the Windows one under Wine.
+const char* const testlib_emulator = std::getenv("DAKRO_TESTLIB_EMULATOR");
+
+// The words that start the testlib-style checker with `args`.
+std::vector<std::string> testlib(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  if (testlib_emulator != nullptr)
+    words = {testlib_emulator, std::getenv("DAKRO_TESTLIB_PROGRAM")};
+  else
+    words = {DAKRO_TESTLIB};
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+// The rows that only the Linux programs can have.
+#define SKIP_UNLESS_LINUX_PROGRAMS() \
+  if (testlib_emulator != nullptr) GTEST_SKIP() << "the Linux programs' rows, run natively"
 
 /// What a judge made of a run.
 enum class Verdict { accepted, rejected, not_checked };
@@ -159,7 +178,7 @@ Runs run_all(const ScopedTempDir& dir, const std::string& output,
   std::filesystem::remove(dir / "feedback/judgemessage.txt");
   runs.dakro = run(dir.path(), {dakro, "a.ok", output});
   std::filesystem::remove(dir / "punctaj.txt");
-  runs.testlib = run(dir.path(), {testlib, "in", output, "a.ok"});
+  runs.testlib = run(dir.path(), testlib({"in", output, "a.ok"}));
   runs.validator = run(dir.path(), {validator, "in", "a.ok", "feedback/"}, {Input::path, output});
   runs.judgemessage = read_file(dir / "feedback/judgemessage.txt");
   if (also_piped) {
@@ -296,6 +315,7 @@ TEST(JudgesTest, TheFuzzCorpusGetsDakrosVerdictEverywhere) {
 // file, and answers that cannot be read: every program refuses what dakro
 // refuses, with dakro's verdict.
 TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
+  SKIP_UNLESS_LINUX_PROGRAMS();
   int controller = -1, terminal_fd = -1;
   ASSERT_EQ(openpty(&controller, &terminal_fd, nullptr, nullptr, nullptr), 0);
   std::string terminal_name = ttyname(terminal_fd);
@@ -480,9 +500,7 @@ TEST(JudgesTest, TestlibConvention) {
     write_file(dir / "a.ok", c.answer);
     write_file(dir / "old.txt", std::string(200, 'o'));
     if (!c.output.empty()) write_file(dir / "a.out", c.output);
-    std::vector<std::string> args = {testlib};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    EXPECT_EQ(run(dir.path(), args), c.ran);
+    EXPECT_EQ(run(dir.path(), testlib(c.args)), c.ran);
     if (c.result) {
       EXPECT_EQ(read_file(dir / c.args[3]), c.result);
     }
@@ -492,6 +510,7 @@ TEST(JudgesTest, TestlibConvention) {
 // An output validator: its arguments, the feedback folder, the team's output
 // on standard input.
 TEST(JudgesTest, ValidatorConvention) {
+  SKIP_UNLESS_LINUX_PROGRAMS();
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -571,6 +590,7 @@ TEST(JudgesTest, ValidatorConvention) {
 // A CMS checker: a failure of evaluation is a status other than 0 with the
 // reason on standard error, never an outcome.
 TEST(JudgesTest, CmsConvention) {
+  SKIP_UNLESS_LINUX_PROGRAMS();
   struct Case {
     const char* name;
     std::vector<std::string> args;
