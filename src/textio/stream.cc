@@ -318,7 +318,7 @@ Refill refill(Stream& in) {
 }
 
 Stream* open_standard_input(OpenFailure* why) {
-  OpenFailure unasked;
+  OpenFailure unasked = OpenFailure::unusable;
   OpenFailure& failure = why != nullptr ? *why : unasked;
   sys::Handle handle = sys::standard_input_handle();
   sys::FileStatus status;

@@ -105,21 +105,25 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
   return ran;
 }
 
-const std::string dakro = DAKRO_BUILT_PROGRAM;
-const std::string validator = DAKRO_VALIDATOR;
-const std::string cms = DAKRO_CMS;
+// The programs of this build, or those that DAKRO_PROGRAM and
+// DAKRO_TESTLIB_PROGRAM, DAKRO_VALIDATOR_PROGRAM and DAKRO_CMS_PROGRAM name
+// (the same programs over the C library, or the Windows testlib-style checker,
+// which DAKRO_TESTLIB_EMULATOR then runs).
+std::string program(const char* variable, const char* built) {
+  const char* named = std::getenv(variable);
+  return named != nullptr ? named : built;
+}
 
-// DAKRO_TESTLIB_PROGRAM, run by DAKRO_TESTLIB_EMULATOR, stands for the
-// testlib-style checker of this build: the Windows one under Wine.
+const std::string dakro = program("DAKRO_PROGRAM", DAKRO_BUILT_PROGRAM);
+const std::string validator = program("DAKRO_VALIDATOR_PROGRAM", DAKRO_VALIDATOR);
+const std::string cms = program("DAKRO_CMS_PROGRAM", DAKRO_CMS);
 const char* const testlib_emulator = std::getenv("DAKRO_TESTLIB_EMULATOR");
 
 // The words that start the testlib-style checker with `args`.
 std::vector<std::string> testlib(const std::vector<std::string>& args) {
   std::vector<std::string> words;
-  if (testlib_emulator != nullptr)
-    words = {testlib_emulator, std::getenv("DAKRO_TESTLIB_PROGRAM")};
-  else
-    words = {DAKRO_TESTLIB};
+  if (testlib_emulator != nullptr) words.push_back(testlib_emulator);
+  words.push_back(program("DAKRO_TESTLIB_PROGRAM", DAKRO_TESTLIB));
   words.insert(words.end(), args.begin(), args.end());
   return words;
 }
