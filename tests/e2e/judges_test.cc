@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +58,10 @@ int open_input(const Input& input) {
   return fd;
 }
 
+// A bound on a run's address space: where one is set (0: none), a program
+// that held a token in memory would fail its row.
+unsigned long memory_limit = 0;
+
 // Runs `args` from `dir` and collects its status and both outputs. Every run
 // has a deadline: a program that hangs fails its row.
 Ran run(const std::string& dir, const std::vector<std::string>& args, const Input& input = {}) {
@@ -75,6 +80,8 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
     dup2(out, 1);
     dup2(err, 2);
     for (int fd = 3; fd < 64; ++fd) close(fd);
+    struct rlimit bound = {memory_limit, memory_limit};
+    if (memory_limit != 0 && setrlimit(RLIMIT_AS, &bound) != 0) _exit(123);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -313,6 +320,35 @@ TEST(JudgesTest, TheFuzzCorpusGetsDakrosVerdictEverywhere) {
     ++inputs;
   }
   EXPECT_GT(inputs, 0);
+}
+
+// Tokens far longer than a bound on each program's address space: each is
+// read a block at a time, as dakro reads it.
+TEST(JudgesTest, TokensLongerThanTheMemoryBound) {
+  SKIP_UNLESS_LINUX_PROGRAMS();
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more than any bound";
+#endif
+  const std::string token(24u << 20, '7');
+  struct Case {
+    const char* name;
+    std::string output;
+    Verdict verdict;
+  } cases[] = {
+      {"equal", token, Verdict::accepted},
+      {"the last byte differs", token.substr(1) + "8", Verdict::rejected},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "in", "");
+    write_file(dir / "a.ok", token);
+    write_file(dir / "a.out", c.output);
+    memory_limit = 16ul << 20;
+    Runs runs = run_all(dir, "a.out");
+    memory_limit = 0;
+    expect_agreement(runs, c.verdict, false);
+  }
 }
 
 // What a contestant's program, or a careless grader, may make of the output
