@@ -1,10 +1,11 @@
 #!/bin/sh
 # Checks what an administrator takes to each judge from the build tree $1:
 # the output-validator folder run as the Kattis format and DOMjudge run it,
-# CMS's checker run as CMS runs it and static, and the Debian package
-# carrying the three programs and their manual pages.
+# CMS's checker run as CMS runs it and static (unless $2, the build's static
+# setting, is 0), and the Debian package carrying the three programs and
+# their manual pages.
 set -eu
-build=$1
+build=$1 static=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '1 2\n' > "$work/testdata.in"
@@ -28,7 +29,10 @@ status=0
 
 # CMS's sandbox holds no shared library: the checker has no interpreter.
 cp "$build/judges/cms/checker" "$work/checker"
-if readelf -l "$work/checker" | grep -q INTERP; then echo "the CMS checker is not static"; exit 1; fi
+if [ "$static" = 1 ] && readelf -l "$work/checker" | grep -q INTERP; then
+  echo "the CMS checker is not static"
+  exit 1
+fi
 (cd "$work" && cp testdata.in input.txt && cp testdata.out correct_output.txt &&
  cp equal.out user_output.txt && ./checker input.txt correct_output.txt user_output.txt \
    > outcome 2> message)
