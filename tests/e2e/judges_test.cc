@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -355,7 +356,6 @@ TEST(JudgesTest, TokensLongerThanTheMemoryBound) {
 // file, and answers that cannot be read: every program refuses what dakro
 // refuses, with dakro's verdict.
 TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
-  SKIP_UNLESS_LINUX_PROGRAMS();
   int controller = -1, terminal_fd = -1;
   ASSERT_EQ(openpty(&controller, &terminal_fd, nullptr, nullptr, nullptr), 0);
   std::string terminal_name = ttyname(terminal_fd);
@@ -364,6 +364,8 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
     // Makes the files of the run; returns the output's name.
     std::string (*make)(const ScopedTempDir& dir, const std::string& terminal);
     Verdict verdict;
+    // Links, FIFOs and devices of Linux, which a Windows program cannot have.
+    bool linux_only = false;
   } cases[] = {
       {"the answer named twice",
        [](const ScopedTempDir&, const std::string&) { return std::string("a.ok"); },
@@ -379,14 +381,14 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
          (void)symlink("a.ok", (dir / "a.out").c_str());
          return std::string("a.out");
        },
-       Verdict::rejected},
+       Verdict::rejected, true},
       // The descriptor of the answer in a program that opened it first.
       {"a link to the program's own descriptor of the answer",
        [](const ScopedTempDir& dir, const std::string&) {
          (void)symlink("/proc/self/fd/3", (dir / "a.out").c_str());
          return std::string("a.out");
        },
-       Verdict::rejected},
+       Verdict::rejected, true},
       {"a directory",
        [](const ScopedTempDir& dir, const std::string&) {
          std::filesystem::create_directory(dir / "a.out");
@@ -399,20 +401,20 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
          (void)mkfifo((dir / "a.out").c_str(), 0644);
          return std::string("a.out");
        },
-       Verdict::rejected},
+       Verdict::rejected, true},
       {"a terminal", [](const ScopedTempDir&, const std::string& terminal) { return terminal; },
-       Verdict::rejected},
+       Verdict::rejected, true},
       {"the null device",
        [](const ScopedTempDir&, const std::string&) { return std::string("/dev/null"); },
-       Verdict::rejected},
+       Verdict::rejected, true},
       // Endless, and settled at its first byte.
       {"a source of zeros",
        [](const ScopedTempDir&, const std::string&) { return std::string("/dev/zero"); },
-       Verdict::rejected},
+       Verdict::rejected, true},
       // Each program's own memory from its first page: the first read fails.
       {"an output whose read fails",
        [](const ScopedTempDir&, const std::string&) { return std::string("/proc/self/mem"); },
-       Verdict::rejected},
+       Verdict::rejected, true},
       {"an answer that is a directory",
        [](const ScopedTempDir& dir, const std::string&) {
          std::filesystem::remove(dir / "a.ok");
@@ -431,6 +433,10 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.linux_only && testlib_emulator != nullptr) {
+      std::cout << "not run under Wine: " << c.name << ": a file only Linux can have\n";
+      continue;
+    }
     ScopedTempDir dir;
     write_file(dir / "in", "");
     write_file(dir / "a.ok", "42");
