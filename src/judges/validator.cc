@@ -45,7 +45,13 @@ int main(int argc, char** argv) {
     judge_error("usage: dakro-validator input_file answer_file feedback_dir < team_output");
   // dakro's rule has no options: a flag meant for another validator would
   // change nothing here, so it is refused rather than passed over.
-  if (argc > 4) judge_error("unknown argument: ", argv[4]);
+  if (argc > 4) {
+    line << "dakro-validator: unknown arguments:";
+    for (int i = 4; i < argc; ++i) line << " " << argv[i];
+    line << "\n";
+    (void)judges::write_plain(sys::standard_error_handle(), line.text());
+    textio::exit_step(status::judge_error);
+  }
 
   textio::Stream* answer = textio::open_stream(argv[2], "r");
   if (answer == nullptr) judge_error("cannot read the answer file ", argv[2]);

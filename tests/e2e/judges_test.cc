@@ -573,10 +573,10 @@ TEST(JudgesTest, ValidatorConvention) {
         "team_output\n"},
        std::nullopt},
       // A flag meant for another validator would be silently wrong here.
-      {"an argument it does not know",
-       {"in", "a.ok", "feedback/", "case_sensitive"},
+      {"arguments it does not know",
+       {"in", "a.ok", "feedback/", "case_sensitive", "x"},
        {Input::path, "a.out"},
-       {1, "", "dakro-validator: unknown argument: case_sensitive\n"},
+       {1, "", "dakro-validator: unknown arguments: case_sensitive x\n"},
        std::nullopt},
       {"a missing answer",
        {"in", "none", "feedback/"},
