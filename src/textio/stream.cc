@@ -30,6 +30,9 @@ struct Stream {
   bool appending = false;
   /// Input: nothing more comes from the file.
   bool at_end = false;
+  /// Input: a pipe that was opened elsewhere, whose reads may block; each
+  /// read waits for a byte first, no longer than a pipe's next byte may take.
+  bool blocking_pipe = false;
   /// Output: a write-out failed.
   bool failed = false;
   unsigned char buffer[buffer_size] = {};
@@ -75,6 +78,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.identity = {};
   stream.appending = false;
   stream.at_end = false;
+  stream.blocking_pipe = false;
   stream.failed = false;
 }
 
@@ -290,8 +294,9 @@ Refill refill(Stream& in) {
   in.next = in.end = block;
   while (!in.at_end) {
     std::size_t count = 0;
-    sys::Result result;
+    sys::Result result = sys::Result::failed;
     do {
+      if (in.blocking_pipe && !sys::wait_for_input(in.handle, input_wait_ms)) break;
       result = sys::read(in.handle, block, buffer_size, count);
       // A pipe or device with nothing yet: its next byte has a time limit.
       if (result == sys::Result::waiting && !sys::wait_for_input(in.handle, input_wait_ms)) break;
@@ -332,6 +337,7 @@ Stream* open_standard_input(OpenFailure* why) {
   if (stream == nullptr) return nullptr;
   reset(*stream, handle, true);
   stream->identity = status.identity;
+  stream->blocking_pipe = status.kind == sys::Kind::pipe || status.kind == sys::Kind::other;
   // An upper bound: standard input may stand past the start of its file.
   stream->unread = status.size;
   return stream;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -31,9 +32,10 @@ using dakro_test::write_file;
 
 /// Where a program's standard input comes from.
 struct Input {
-  enum Kind { null_device, path, bytes_in_pipe } kind = null_device;
+  enum Kind { null_device, path, bytes_in_pipe, bytes_then_silence } kind = null_device;
   /// The file opened (relative to the run's directory), or the bytes that a
-  /// pipe sends before it closes.
+  /// pipe sends before it closes (or, with bytes_then_silence, before its
+  /// writer falls silent and keeps it open until the run ends).
   std::string text = {};
 };
 
@@ -69,11 +71,12 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
   ScopedTempDir capture;
   std::string out_path = capture / "out", err_path = capture / "err";
   int pipe_ends[2] = {-1, -1};
-  if (input.kind == Input::bytes_in_pipe && pipe(pipe_ends) != 0) return {};
+  bool piped = input.kind == Input::bytes_in_pipe || input.kind == Input::bytes_then_silence;
+  if (piped && pipe(pipe_ends) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(120);
-    int in = input.kind == Input::bytes_in_pipe ? pipe_ends[0] : open_input(input);
+    int in = piped ? pipe_ends[0] : open_input(input);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(121);
@@ -89,11 +92,11 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
     execv(argv[0], argv.data());
     _exit(122);
   }
-  if (input.kind == Input::bytes_in_pipe) {
+  if (piped) {
     close(pipe_ends[0]);
     // The program may stop reading once its verdict is known.
     (void)!write(pipe_ends[1], input.text.data(), input.text.size());
-    close(pipe_ends[1]);
+    if (input.kind == Input::bytes_in_pipe) close(pipe_ends[1]);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int wait_status = 0;
@@ -106,6 +109,7 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  if (input.kind == Input::bytes_then_silence) close(pipe_ends[1]);
   Ran ran;
   ran.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   ran.out = read_file(out_path).value_or("");
@@ -445,6 +449,43 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
   }
   close(controller);
   close(terminal_fd);
+}
+
+// An output whose writer sends the answer's token and then nothing, keeping
+// it open: whether the token goes on is never told, so after ten seconds the
+// output counts as one that cannot be read, for every program as for dakro.
+TEST(BoundTest, AnOutputWhoseWriterFallsSilentIsGivenUpAfterTenSeconds) {
+  SKIP_UNLESS_LINUX_PROGRAMS();
+  ScopedTempDir dir;
+  write_file(dir / "in", "");
+  write_file(dir / "a.ok", "42");
+  std::filesystem::create_directory(dir / "feedback");
+  ASSERT_EQ(mkfifo((dir / "a.out").c_str(), 0644), 0);
+  // The test is the FIFO's writer, so it never ends while the runs read it.
+  int writer = open((dir / "a.out").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "42", 2), 2);
+  auto started = std::chrono::steady_clock::now();
+  // At once, so that the four waits overlap.
+  auto in_background = [&](std::vector<std::string> args, Input input = {}) {
+    return std::async(std::launch::async,
+                      [&dir, args, input] { return run(dir.path(), args, input); });
+  };
+  auto dakro_run = in_background({dakro, "a.ok", "a.out"});
+  auto testlib_run = in_background(testlib({"in", "a.out", "a.ok"}));
+  auto validator_run =
+      in_background({validator, "in", "a.ok", "feedback/"}, {Input::bytes_then_silence, "42"});
+  auto cms_run = in_background({cms, "in", "a.ok", "a.out"});
+  Runs runs;
+  runs.dakro = dakro_run.get();
+  runs.testlib = testlib_run.get();
+  runs.validator = validator_run.get();
+  runs.cms = cms_run.get();
+  close(writer);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
+  expect_agreement(runs, Verdict::rejected, false);
+  EXPECT_EQ(runs.testlib, (Ran{2, "", "wrong output format the output cannot be read\n"}));
+  EXPECT_EQ(read_file(dir / "feedback/judgemessage.txt"), "the output cannot be read\n");
 }
 
 // A testlib-style checker: its arguments, the missing files, the result file
