@@ -31,6 +31,9 @@ struct Stream {
   bool appending = false;
   /// Input: nothing more comes from the file.
   bool at_end = false;
+  /// Input: a pipe that was opened elsewhere, whose reads may block, so each
+  /// read waits for its byte first.
+  bool blocking_pipe = false;
   /// Output: a write-out failed.
   bool failed = false;
   unsigned char buffer[buffer_size] = {};
@@ -76,6 +79,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.identity = {};
   stream.appending = false;
   stream.at_end = false;
+  stream.blocking_pipe = false;
   stream.failed = false;
 }
 
@@ -266,7 +270,7 @@ Refill refill(Stream& in) {
   while (!in.at_end) {
     std::size_t count = 0;
     // A pipe or device with nothing yet: its next byte has a time limit.
-    sys::Result result = waits::read(in.handle, block, buffer_size, count);
+    sys::Result result = waits::read(in.handle, block, buffer_size, count, in.blocking_pipe);
     if (result != sys::Result::done) {
       in.at_end = true;
       return Refill::failed;
@@ -286,6 +290,27 @@ Refill refill(Stream& in) {
   }
   in.at_end = true;
   return Refill::end;
+}
+
+Stream* open_standard_input(OpenFailure* why) {
+  OpenFailure unasked = OpenFailure::unusable;
+  OpenFailure& failure = why != nullptr ? *why : unasked;
+  sys::Handle handle = sys::standard_input_handle();
+  sys::FileStatus status;
+  sys::Result told = sys::file_status(handle, status);
+  failure = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
+  if (told != sys::Result::done || status.kind == sys::Kind::directory ||
+      status.kind == sys::Kind::terminal || open_in_this_run(status))
+    return nullptr;
+  Stream* stream = free_file_slot();
+  failure = OpenFailure::system;
+  if (stream == nullptr) return nullptr;
+  reset(*stream, handle, true);
+  stream->identity = status.identity;
+  stream->blocking_pipe = status.kind == sys::Kind::pipe || status.kind == sys::Kind::other;
+  // An upper bound: standard input may stand past the start of its file.
+  stream->unread = status.size;
+  return stream;
 }
 
 std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }

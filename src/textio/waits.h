@@ -61,9 +61,12 @@ inline sys::Result write(sys::Handle handle, const unsigned char* bytes, std::si
 }
 
 // A read of a pipe or device with nothing yet waits for its next byte at most
-// input_wait_ms, and answers `would_wait` when none came.
+// input_wait_ms, and answers `would_wait` when none came. A handle whose reads
+// block (`blocks`: a pipe that was opened elsewhere) is waited for before the
+// read, which then finds a byte or the end at once.
 inline sys::Result read(sys::Handle handle, unsigned char* bytes, std::size_t size,
-                        std::size_t& count) {
+                        std::size_t& count, bool blocks) {
+  if (blocks && !sys::wait_for_input(handle, input_wait_ms)) return sys::Result::would_wait;
   for (;;) {
     sys::Result result =
         patiently(turn_pause_ms, [&] { return sys::read(handle, bytes, size, count); });

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "support/files.h"
 #include "unit/faults.h"
@@ -145,6 +147,60 @@ TEST_F(TokenTest, Verdicts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(compare(c.expected, c.tested), c.outcome);
+  }
+}
+
+// What the programs for other judges tell a jury: how many bytes the tokens
+// share, and after a difference the byte that each stream stands on there.
+TEST_F(TokenTest, SharedBytesAndTheFirstDifference) {
+  const std::string nul(1, '\0');
+  const int end = -1;  // the stream stands at its end
+  struct Case {
+    const char* name;
+    std::string expected;
+    std::string tested;
+    Outcome outcome;
+    std::uint64_t same;
+    // After `different`: the byte each stream stands on.
+    int expected_byte = end, tested_byte = end;
+  } cases[] = {
+      {"equal", " 42\n", "42", Outcome::equal, 2},
+      {"neither holds a token", "", " \n", Outcome::equal, 0},
+      {"a NUL ends both", "ab" + nul, "ab\n", Outcome::equal, 2},
+      {"the last byte differs", "42", "43", Outcome::different, 1, '2', '3'},
+      {"the tested token goes on", "42\n", "421", Outcome::different, 2, '\n', '1'},
+      {"the tested token ends first", "421", "42", Outcome::different, 2, '1', end},
+      {"no tested token", "42", "", Outcome::different, 0, '4', end},
+      {"the first byte differs", "x", "y", Outcome::different, 0, 'x', 'y'},
+      // Past a whole word that is the same, and within one.
+      {"a byte within the second word", digits(12), digits(11) + "x", Outcome::different, 11, '1',
+       'x'},
+      {"long equal tokens across blocks", digits(1500), "\n" + digits(1500), Outcome::equal, 1500},
+      {"the first byte of the next block", std::string(600, 'x'),
+       std::string(512, 'x') + "y" + std::string(87, 'x'), Outcome::different, 512, 'x', 'y'},
+      {"blocks that end in different places", std::string(300, ' ') + digits(1000) + "1",
+       digits(1000) + "2", Outcome::different, 1000, '1', '2'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    textio::Stream* expected_file = open("ok", c.expected);
+    textio::Stream* tested_file = open("out", c.tested);
+    ASSERT_NE(expected_file, nullptr);
+    ASSERT_NE(tested_file, nullptr);
+    std::uint64_t same = 99;
+    EXPECT_EQ(dakro::compare_tokens(*expected_file, *tested_file, &same), c.outcome);
+    EXPECT_EQ(same, c.same);
+    if (c.outcome == Outcome::different) {
+      for (auto [file, byte] :
+           {std::pair{expected_file, c.expected_byte}, std::pair{tested_file, c.tested_byte}}) {
+        std::span<const unsigned char> next = textio::buffered_input(*file);
+        if (next.empty() && textio::refill(*file) == textio::Refill::more)
+          next = textio::buffered_input(*file);
+        EXPECT_EQ(next.empty() ? end : next[0], byte);
+      }
+    }
+    (void)textio::close_stream(*expected_file);
+    (void)textio::close_stream(*tested_file);
   }
 }
 
