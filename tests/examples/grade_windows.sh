@@ -27,43 +27,55 @@ contestant() {
   [ "$2" = missing ] || cp "$solution" "$1/solution.exe"
 }
 
-# Makes the folder $work/$1 with the solution $1 and runs the loop there
-# (test 3 too when $2 is "unchecked"); checks its status ($3), what it
-# printed ($4, lines joined by |) and the bytes of the score file ($5,
-# "absent" for none).
+# Makes the folder $work/$1 with the solution $1 (and test 3 when $2 is
+# "unchecked") and runs the loop there in the background, its status to the
+# file status. The folders run side by side.
+grade() {
+  contestant "$work/$1" "$1" "$2"
+  (cd "$work/$1" && status=0 && DAKRO_SOLUTION=$1 WINEPREFIX=$prefix WINEDEBUG=-all \
+    timeout -k 5 120 "$wine" cmd /c grade.bat < /dev/null > said 2> wine.log || status=$?
+    echo $status > status) &
+}
+
+# Checks the status of the loop in $work/$1 ($2), what it printed ($3,
+# lines joined by |) and the bytes of the score file ($4, "absent" for
+# none).
 expect() {
   folder=$work/$1
-  contestant "$folder" "$1" "$2"
-  status=0
-  (cd "$folder" && DAKRO_SOLUTION=$1 WINEPREFIX=$prefix WINEDEBUG=-all \
-    timeout -k 5 120 "$wine" cmd /c grade.bat < /dev/null > said 2> wine.log) || status=$?
   score=absent
   [ ! -f "$folder/punctaj.txt" ] || score=$(od -An -c -v "$folder/punctaj.txt" | tr -s ' \n' ' ')
-  wanted=$(printf '%s\r\n' "$4" | sed 's/|/\r\n/g' | od -An -c -v | tr -s ' \n' ' ')
+  wanted=$(printf '%s\r\n' "$3" | sed 's/|/\r\n/g' | od -An -c -v | tr -s ' \n' ' ')
   said=$(od -An -c -v "$folder/said" | tr -s ' \n' ' ')
-  if [ "$status" != "$3" ] || [ "$said" != "$wanted" ] || [ "$score" != "$5" ]; then
+  status=$(cat "$folder/status")
+  if [ "$status" != "$2" ] || [ "$said" != "$wanted" ] || [ "$score" != "$4" ]; then
     printf 'in %s: status %s, said: %s\nscore file: %s\n' "$folder" "$status" "$said" "$score"
     cat "$folder/wine.log"
-    exit 1
+    failed=true
   fi
 }
 
-expect right unchecked 1 \
+grade right unchecked
+grade self-scoring unchecked
+for kind in wrong silent crashing slow missing; do grade $kind ""; done
+wait
+failed=false
+expect right 1 \
   'test 1: 10 points|test 2: 0 points|test 3: could not check (status 252)|score: 10|tests not checked: 1' \
   " \r \n 1 0 \r \n 0 "
-expect wrong "" 0 'test 1: 0 points|test 2: 0 points|score: 0' " \r \n 0 \r \n 0 "
-expect silent "" 0 'test 1: no output|test 2: no output|score: 0' " \r \n 0 \r \n 0 "
-expect crashing "" 0 \
+expect wrong 0 'test 1: 0 points|test 2: 0 points|score: 0' " \r \n 0 \r \n 0 "
+expect silent 0 'test 1: no output|test 2: no output|score: 0' " \r \n 0 \r \n 0 "
+expect crashing 0 \
   'test 1: crashed (status -1073741819)|test 2: crashed (status -1073741819)|score: 0' \
   " \r \n 0 \r \n 0 "
 # cmd bounds no run's time: a slow solution is graded when it ends.
-expect slow "" 0 'test 1: 10 points|test 2: 0 points|score: 10' " \r \n 1 0 \r \n 0 "
+expect slow 0 'test 1: 10 points|test 2: 0 points|score: 10' " \r \n 1 0 \r \n 0 "
 # A solution runs as the grader's user: it can append to the score file,
 # and the loop names the test and stops at once.
-expect self-scoring unchecked 3 'test 1: tampered with the score file; grading stopped' \
+expect self-scoring 3 'test 1: tampered with the score file; grading stopped' \
   " \r \n 1 0 \r \n 1 0 "
 # No solution is the administrator's mistake: said, and nothing graded.
 # Wine shows the host's / as drive Z:.
 folder=Z:$(echo "$work/missing" | sed 's|/|\\|g')
-expect missing "" 2 "no solution at $folder\\solution.exe: nothing was graded" absent
+expect missing 2 "no solution at $folder\\solution.exe: nothing was graded" absent
+if $failed; then exit 1; fi
 echo "the Windows grading loop graded as written"
