@@ -1,7 +1,7 @@
 // A contestant's solution for the grading loops' tests, of the kind that
 // DAKRO_SOLUTION names: "right" copies its input, "wrong" answers 0,
 // "silent" prints nothing, "crashing" answers and then crashes, "slow"
-// answers after two seconds, and "self-scoring" appends a record of 10 to
+// answers after a second, and "self-scoring" appends a record of 10 to
 // the score file of the folder above and then answers.
 #include <chrono>
 #include <cstdio>
@@ -28,7 +28,7 @@ bool is(const char* kind) {
 int main() {
   if (is("silent")) return 0;
   if (is("wrong")) return std::puts("0") < 0;
-  if (is("slow")) std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (is("slow")) std::this_thread::sleep_for(std::chrono::seconds(1));
   if (is("self-scoring"))
     if (std::FILE* score = std::fopen("../punctaj.txt", "ab")) {
       std::fputs("\r\n10", score);
