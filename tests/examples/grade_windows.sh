@@ -1,9 +1,8 @@
 #!/bin/sh
 # Runs the Windows grading loop $1 as it is stored, in Wine's cmd ($3, in
-# the prefix $4), beside the Windows checker $2, on one small contest (a
-# right answer and a wrong one, tests 1 and 2, and a test 3 without an
-# expected answer) and a solution of each kind: the program $5 as
-# DAKRO_SOLUTION makes it, and a missing one.
+# the prefix $4), beside the Windows checker $2, on small contests whose
+# tests each name a kind of solution for the program $5 to be (right,
+# wrong, silent, crashing, slow, self-scoring), and without a solution.
 set -eu
 loop=$1 dakro=$2 wine=$3 prefix=$4 solution=$5
 work=$(mktemp -d)
@@ -14,25 +13,26 @@ if ! awk '!/\r$/ { exit 1 }' "$loop"; then
   exit 1
 fi
 
-# Makes the contestant's folder $1 with the tests 1 and 2, test 3 too when
-# $3 is "unchecked", the loop, the checker and, unless $2 is "missing", the
-# solution.
-contestant() {
-  mkdir -p "$1/tests"
-  printf '42\n' > "$1/tests/1.in"; printf '42\r\n' > "$1/tests/1.ok"
-  printf '7\n' > "$1/tests/2.in"; printf '8\n' > "$1/tests/2.ok"
-  [ "$3" != unchecked ] || printf '5\n' > "$1/tests/3.in"
-  cp "$loop" "$1/grade.bat"
-  cp "$dakro" "$1/dakro.exe"
-  [ "$2" = missing ] || cp "$solution" "$1/solution.exe"
-}
-
-# Makes the folder $work/$1 with the solution $1 (and test 3 when $2 is
-# "unchecked") and runs the loop there in the background, its status to the
-# file status. The folders run side by side.
+# Makes the contestant's folder $work/$1 with the loop, the checker, the
+# solution (none for "missing") and a test for each kind that follows, the
+# kind its input and its expected answer ("right!" for a test without an
+# expected answer); runs the loop there in the background, its status to
+# the file status. The folders run side by side, each cmd with its own
+# programs.
 grade() {
-  contestant "$work/$1" "$1" "$2"
-  (cd "$work/$1" && status=0 && DAKRO_SOLUTION=$1 WINEPREFIX=$prefix WINEDEBUG=-all \
+  folder=$work/$1
+  mkdir -p "$folder/tests"
+  cp "$loop" "$folder/grade.bat"
+  cp "$dakro" "$folder/dakro.exe"
+  [ "$1" = missing ] || cp "$solution" "$folder/solution.exe"
+  shift
+  test=0
+  for kind; do
+    test=$((test + 1))
+    printf '%s\n' "${kind%!}" > "$folder/tests/$test.in"
+    [ "$kind" != "${kind%!}" ] || printf '%s\r\n' "$kind" > "$folder/tests/$test.ok"
+  done
+  (cd "$folder" && status=0 && WINEPREFIX=$prefix WINEDEBUG=-all \
     timeout -k 5 120 "$wine" cmd /c grade.bat < /dev/null > said 2> wine.log || status=$?
     echo $status > status) &
 }
@@ -54,21 +54,19 @@ expect() {
   fi
 }
 
-grade right unchecked
-grade self-scoring unchecked
-for kind in wrong silent crashing slow missing; do grade $kind ""; done
+grade kinds right wrong silent crashing slow right!
+grade checked right wrong
+grade self-scoring self-scoring right
+grade missing right
 wait
 failed=false
-expect right 1 \
-  'test 1: 10 points|test 2: 0 points|test 3: could not check (status 252)|score: 10|tests not checked: 1' \
-  " \r \n 1 0 \r \n 0 "
-expect wrong 0 'test 1: 0 points|test 2: 0 points|score: 0' " \r \n 0 \r \n 0 "
-expect silent 0 'test 1: no output|test 2: no output|score: 0' " \r \n 0 \r \n 0 "
-expect crashing 0 \
-  'test 1: crashed (status -1073741819)|test 2: crashed (status -1073741819)|score: 0' \
-  " \r \n 0 \r \n 0 "
 # cmd bounds no run's time: a slow solution is graded when it ends.
-expect slow 0 'test 1: 10 points|test 2: 0 points|score: 10' " \r \n 1 0 \r \n 0 "
+expect kinds 1 "test 1: 10 points|test 2: 0 points|test 3: no output|\
+test 4: crashed (status -1073741819)|test 5: 10 points|test 6: could not check (status 252)|\
+score: 20|tests not checked: 1" \
+  " \r \n 1 0 \r \n 0 \r \n 0 \r \n 0 \r \n 1 0 "
+# Every test checked: the loop ends with 0.
+expect checked 0 'test 1: 10 points|test 2: 0 points|score: 10' " \r \n 1 0 \r \n 0 "
 # A solution runs as the grader's user: it can append to the score file,
 # and the loop names the test and stops at once.
 expect self-scoring 3 'test 1: tampered with the score file; grading stopped' \

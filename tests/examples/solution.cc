@@ -1,31 +1,17 @@
-// A contestant's solution for the grading loops' tests, of the kind that
-// DAKRO_SOLUTION names: "right" copies its input, "wrong" answers 0,
-// "silent" prints nothing, "crashing" answers and then crashes, "slow"
-// answers after a second, and "self-scoring" appends a record of 10 to
-// the score file of the folder above and then answers.
+// A contestant's solution for the grading loops' tests, of the kind that the
+// first word of its input names: "right" answers that word, "wrong" answers
+// 0, "silent" prints nothing, "crashing" answers and then crashes, "slow"
+// answers after a second, and "self-scoring" appends a record of 10 to the
+// score file of the folder above and then answers.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
-namespace {
-
-void copy_input() {
-  char block[512];
-  std::size_t size;
-  while ((size = std::fread(block, 1, sizeof block, stdin)) > 0)
-    std::fwrite(block, 1, size, stdout);
-}
-
-bool is(const char* kind) {
-  const char* wanted = std::getenv("DAKRO_SOLUTION");
-  return wanted != nullptr && std::strcmp(wanted, kind) == 0;
-}
-
-}  // namespace
-
 int main() {
+  char kind[16] = "";
+  if (std::scanf("%15s", kind) != 1) return 1;
+  const auto is = [&kind](const char* name) { return std::strcmp(kind, name) == 0; };
   if (is("silent")) return 0;
   if (is("wrong")) return std::puts("0") < 0;
   if (is("slow")) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -34,7 +20,7 @@ int main() {
       std::fputs("\r\n10", score);
       std::fclose(score);
     }
-  copy_input();
+  std::puts(kind);
   if (is("crashing")) {
     std::fflush(stdout);
     volatile int* volatile nowhere = nullptr;
