@@ -1,35 +1,67 @@
 #!/bin/bash
 # Grades ./solution on every test in tests/: N.in is the input of test
 # N, N.ok its expected answer. Run it in a directory of one contestant's
-# own; punctaj.txt is made here. The solution runs in a scratch
-# directory: beside punctaj.txt it could append a record of 10 itself.
+# own; punctaj.txt is made here. Each run of the solution has TIME_LIMIT
+# seconds, 10 unless set. Run as root, the solution runs as nobody, in a
+# scratch directory of its own, and cannot write the score file or this
+# directory; run as anyone else, it can.
 solution=$PWD/solution
 if [ ! -x "$solution" ]; then
     echo "no solution at $solution: nothing was graded" >&2
     exit 2
 fi
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+ledger=$(mktemp)
+trap 'rm -rf "$scratch" "$ledger"' EXIT
 rm -f punctaj.txt
-unchecked=0
+: > punctaj.txt
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$scratch"
+    as_solver="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups"
+    if ! $as_solver test -x "$solution" || $as_solver test -w . ||
+       $as_solver test -w punctaj.txt; then
+        echo "nobody must run $solution and write nothing here" >&2
+        exit 2
+    fi
+else
+    echo "not run as root: the solution can write what this loop can" >&2
+    as_solver=
+fi
+score=0 unchecked=0
 for input in tests/*.in; do
-    test=${input%.in}
+    test=$(basename "$input" .in)
     output=$scratch/answer.out
     rm -f "$output"
-    (cd "$scratch" && exec timeout 10 "$solution") < "$input" > "$output"
-    # A missing output is the contestant's: dakro scores it 0 (255).
-    [ -f "$output" ] || echo "$test: no output"
-    dakro "$test.ok" "$output" < /dev/null > /dev/null
+    # What the solution says on standard error, and the shell on its
+    # crash, is not shown: the line below says how the run ended.
+    (cd "$scratch" && timeout "${TIME_LIMIT:-10}" $as_solver "$solution"; exit) \
+        < "$input" > "$output" 2> /dev/null
+    run=$? said=
+    case $run in
+        0) [ -s "$output" ] || said="no output" ;;
+        124) said="time limit" ;;
+        *) said="crashed (status $run)" ;;
+    esac
+    # A run that gave no answer is checked without one: dakro records 0.
+    [ -z "$said" ] || rm -f "$output"
+    verdict=$(dakro "tests/$test.ok" "$output" < /dev/null)
     status=$?
-    # 0 and 255 are scored runs; any other status: a test not checked.
+    # 0 and 255 are scored runs of one record each; any other status
+    # records nothing and leaves the test unchecked.
     case $status in
-        0|255) ;;
-        *) echo "$test: cannot check (status $status)"
+        0) points=${verdict//[!0-9]/} ;;
+        255) points=0 ;;
+        *) points= said="could not check (status $status)"
            unchecked=$((unchecked + 1)) ;;
     esac
+    [ -z "$points" ] || printf '\r\n%s' "$points" >> "$ledger"
+    if ! cmp -s "$ledger" punctaj.txt; then
+        echo "test $test: tampered with the score file; grading stopped"
+        exit 3
+    fi
+    echo "test $test: ${said:-$points points}"
+    score=$((score + ${points:-0}))
 done
-score=$(cat punctaj.txt 2> /dev/null |
-        awk '{ s += $1 } END { print s + 0 }')
 echo "score: $score"
 if [ "$unchecked" -ne 0 ]; then
     echo "tests not checked: $unchecked" >&2

@@ -64,10 +64,12 @@ add_test(NAME dos.package.zip
 set_tests_properties(dos.package.zip PROPERTIES TIMEOUT 120)
 list(APPEND dakro_emulated_tests dos.package.zip)
 
-# The DOS grading loop of examples/, run as written under DOSBox.
+# The DOS grading loop of examples/, run as stored under DOSBox by the
+# command that the texts give.
 add_test(NAME dos.example.grade
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_dos.sh
                  ${PROJECT_SOURCE_DIR}/examples/dos/GRADE.BAT ${DAKRO_DOS_PROGRAM} ${DAKRO_DOSBOX}
-                 ${DAKRO_TIMEOUT})
+                 ${DAKRO_TIMEOUT} ${PROJECT_SOURCE_DIR}/README.md
+                 ${PROJECT_SOURCE_DIR}/packaging/dakro-dos.txt)
 set_tests_properties(dos.example.grade PROPERTIES TIMEOUT 300)
 list(APPEND dakro_emulated_tests dos.example.grade)

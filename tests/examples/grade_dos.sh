@@ -1,79 +1,137 @@
 #!/bin/sh
-# Runs the DOS grading loop $1 as it is written, with DOS line ends, under
-# DOSBox ($3, within the time bound of timeout $4), beside the DOS checker
-# $2, on one contestant's directory: a test passed, one failed, one that
-# cannot be checked, one without input, a solution that leaves no output and
-# a missing solution. DOSBox runs as nobody when this runs as the superuser,
-# as in the DOS suite.
+# Runs the DOS grading loop $1 as it is stored, beside the DOS checker $2,
+# under DOSBox ($3, bounded by timeout $4) through the command line that the
+# README ($5) and the DOS package's text ($6) give, byte for byte, on one
+# small contest (a right answer and a wrong one, tests 1 and 2, and a test 3
+# without an expected answer) and a solution of each kind: right, wrong,
+# silent, crashing, one that deletes its output, self-scoring and missing.
+# DOSBox runs as nobody when this runs as the superuser, as in the DOS suite.
 set -eu
-loop=$1 dakro=$2 dosbox=$3 timeout=$4
+loop=$1 dakro=$2 dosbox=$3 timeout=$4 readme=$5 text=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+
+# The command of the texts: the README's indented line that starts DOSBox,
+# which the DOS package's text must show as it is.
+command=$(sed -n 's/^    \(dosbox -c .*\)$/\1/p' "$readme")
+if [ -z "$command" ] || ! grep -qxF "    $command" "$text"; then
+  echo "the README and $text do not show one DOSBox command: '$command'"
+  exit 1
+fi
+# The loop runs as it is stored, which must be with DOS's line ends.
+if ! awk '!/\r$/ { exit 1 }' "$loop"; then
+  echo "$loop has a line without CR LF"
+  exit 1
+fi
+# DOSBox's own settings file, as a grader's DOSBox reads it, at full speed.
+mkdir -p "$work/.dosbox"
 printf '[sdl]\noutput=surface\n[cpu]\ncputype=386\ncycles=max\n[mixer]\nnosound=true\n' \
-  > "$work/dosbox.cnf"
+  > "$work/.dosbox/dosbox-0.74-3.conf"
 as_user=
 if [ "$(id -u)" -eq 0 ]; then
-  chown 65534:65534 "$work"
+  chown -R 65534:65534 "$work"
   as_user="setpriv --reuid=65534 --regid=65534 --clear-groups --"
 fi
 
 # The solutions: .COM images under the name SOLUTION.EXE (DOS goes by the MZ
-# signature, not the name). This one copies its input:
+# signature, not the name). "right" copies its input:
 #   read:  mov ah,3Fh / xor bx,bx / mov cx,512 / mov dx,buf / int 21h
 #          jc done / or ax,ax / jz done
 #          mov cx,ax / mov ah,40h / mov bx,1 / mov dx,buf / int 21h / jmp read
 #   done:  mov ax,4C00h / int 21h
 #   buf:
-copies='\264\077\061\333\271\000\002\272\045\001\315\041\162\022\011\300\164\016\211\301'
-copies=$copies'\264\100\273\001\000\272\045\001\315\041\353\340\270\000\114\315\041'
-# This one deletes its output:
+right='\264\077\061\333\271\000\002\272\045\001\315\041\162\022\011\300\164\016\211\301'
+right=$right'\264\100\273\001\000\272\045\001\315\041\353\340\270\000\114\315\041'
+# "wrong" answers 0, "crashing" answers 42 and ends with a runtime error's
+# level (200):
+#   mov ah,40h / mov bx,1 / mov cx,3 (4) / mov dx,text / int 21h
+#   mov ax,4C00h (4CC8h) / int 21h / text: "0" ("42"), CR, LF
+wrong='\264\100\273\001\000\271\003\000\272\022\001\315\041\270\000\114\315\041\060\015\012'
+crashing='\264\100\273\001\000\271\004\000\272\022\001\315\041\270\310\114\315\041\064\062\015\012'
+# "silent" ends at once: mov ax,4C00h / int 21h
+silent='\270\000\114\315\041'
+# "loses" deletes its output:
 #   mov ah,41h / mov dx,name / int 21h / mov ax,4C00h / int 21h
 #   name: "ANSWER.OUT", 0
 loses='\264\101\272\014\001\315\041\270\000\114\315\041ANSWER.OUT\000'
+# "cheats" appends a record of 10 to the score file beside its directory:
+#   mov ax,3D01h / mov dx,name / int 21h / jnc open
+#   mov ah,3Ch / xor cx,cx / mov dx,name / int 21h
+#   open: mov bx,ax / mov ax,4202h / xor cx,cx / xor dx,dx / int 21h
+#   mov ah,40h / mov cx,4 / mov dx,record / int 21h / mov ah,3Eh / int 21h
+#   mov ax,4C00h / int 21h / name: "..\PUNCTAJ.TXT", 0 / record: CR, LF, "10"
+cheats='\270\001\075\272\061\001\315\041\163\011\264\074\061\311\272\061\001\315\041\211\303'
+cheats=$cheats'\270\002\102\061\311\061\322\315\041\264\100\271\004\000\272\100\001\315\041'
+cheats=$cheats'\264\076\315\041\270\000\114\315\041\056\056\134\120\125\116\103\124\101\112'
+cheats=$cheats'\056\124\130\124\000\015\012\061\060'
+many=$right
 
-# Makes the contestant's directory $1 with the tests 1 (a right answer), 2
-# (a wrong one) and 3 (no expected answer), the loop, the checker and, unless
-# $2 is empty, the solution $2.
+# Makes the contestant's directory $work/$1 with the tests 1, 2 and 3, the
+# loop, the checker and, unless it is "missing", the solution $1.
 contestant() {
-  mkdir -p "$1/TESTS"
-  printf '42\r\n' > "$1/TESTS/1.IN"; printf '42\r\n' > "$1/TESTS/1.OK"
-  printf '7\r\n' > "$1/TESTS/2.IN"; printf '8\r\n' > "$1/TESTS/2.OK"
-  printf '5\r\n' > "$1/TESTS/3.IN"
-  sed 's/$/\r/' "$loop" > "$1/GRADE.BAT"
-  cp "$dakro" "$1/DAKRO.EXE"
-  [ -z "$2" ] || printf '%b' "$2" > "$1/SOLUTION.EXE"
-  [ -z "$as_user" ] || chown -R 65534:65534 "$1"
+  mkdir -p "$work/$1/TESTS"
+  printf '42\r\n' > "$work/$1/TESTS/1.IN"; printf '42\r\n' > "$work/$1/TESTS/1.OK"
+  printf '7\r\n' > "$work/$1/TESTS/2.IN"; printf '8\r\n' > "$work/$1/TESTS/2.OK"
+  printf '5\r\n' > "$work/$1/TESTS/3.IN"
+  cp "$loop" "$work/$1/GRADE.BAT"
+  cp "$dakro" "$work/$1/DAKRO.EXE"
+  [ "$1" = missing ] || eval "printf '%b' \"\$$1\"" > "$work/$1/SOLUTION.EXE"
 }
 
-# Runs the loop in $1 with the tests $2 as DOSBox's shell can, through CALL,
-# and checks what it wrote to GRADE.LOG ($3, with the escapes of printf's %b)
-# and the bytes of the score file ($4, "absent" for none).
+# Runs the command (or the command $2) in $work/$1, in the background.
+grade() {
+  [ -z "$as_user" ] || chown -R 65534:65534 "$work/$1"
+  (cd "$work/$1" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work" \
+    "$timeout" -k 5 60 $as_user sh -c "${2:-$command}" < /dev/null > /dev/null 2>&1) &
+}
+
+# Checks what the loop in $work/$1 wrote to GRADE.LOG ($2, lines joined by
+# |) and the bytes of the score file ($3, "absent" for none).
 expect() {
-  env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work" \
-    "$timeout" -k 5 60 $as_user "$dosbox" -conf "$work/dosbox.cnf" -c "mount c $1" -c c: \
-    -c "call GRADE.BAT $2" -c exit < /dev/null > /dev/null 2>&1
   score=absent
-  [ ! -f "$1/PUNCTAJ.TXT" ] || score=$(od -An -c "$1/PUNCTAJ.TXT" | tr -s ' \n' ' ')
+  [ ! -f "$work/$1/PUNCTAJ.TXT" ] || score=$(od -An -c -v "$work/$1/PUNCTAJ.TXT" | tr -s ' \n' ' ')
   said=absent
-  [ ! -f "$1/GRADE.LOG" ] || said=$(od -An -c "$1/GRADE.LOG" | tr -s ' \n' ' ')
-  if [ "$said" != "$(printf '%b' "$3" | od -An -c | tr -s ' \n' ' ')" ] || [ "$score" != "$4" ]; then
+  [ ! -f "$work/$1/GRADE.LOG" ] || said=$(od -An -c -v "$work/$1/GRADE.LOG" | tr -s ' \n' ' ')
+  wanted=$(printf '%s\r\n' "$2" | sed 's/|/\r\n/g' | od -An -c -v | tr -s ' \n' ' ')
+  if [ "$said" != "$wanted" ] || [ "$score" != "$3" ]; then
     printf 'in %s: GRADE.LOG: %s\nscore file: %s\n' "$1" "$said" "$score"
-    exit 1
+    failed=true
   fi
 }
 
-# Test 1 scores 10, test 2 scores 0, test 3 cannot be checked and test 4 has
-# no input: each of the two is said.
-contestant "$work/copies" "$copies"
-expect "$work/copies" "1 2 3 4" 'test 3: cannot check\r\ntest 4: no TESTS\\4.IN\r\n' \
+solutions="right wrong silent crashing loses cheats missing"
+for solution in $solutions many; do contestant $solution; done
+# Test 3 of the wrong solution has no input either.
+rm "$work/wrong/TESTS/3.IN"
+# Eleven tests of 10 points: the count of them carries into its tens. (The
+# tests 2 and 3 that contestant() makes are not named.)
+for test in 1 4 5 6 7 8 9 10 11 12 13; do
+  printf '42\r\n' > "$work/many/TESTS/$test.IN"; printf '42\r\n' > "$work/many/TESTS/$test.OK"
+done
+for solution in $solutions; do grade $solution; done
+grade many 'dosbox -c "mount c ." -c c: -c "CALL GRADE 1 4 5 6 7 8 9 10 11 12 13" -c exit'
+wait
+failed=false
+unchecked='test 3: could not check (status 252)|score: 0|tests not checked: each is named above'
+expect right "test 1: 10 points|test 2: 0 points|${unchecked%%|*}|score: 10|tests not checked: each is named above" \
   " \r \n 1 0 \r \n 0 "
-
-# A solution that takes its output away: each test is the contestant's 0,
-# said as such, and scored.
-contestant "$work/loses" "$loses"
-expect "$work/loses" "1 2" 'test 1: no output\r\ntest 2: no output\r\n' " \r \n 0 \r \n 0 "
-
-# No solution is the administrator's mistake: said, and nothing graded.
-contestant "$work/none" ""
-expect "$work/none" "1 2" 'no SOLUTION.EXE here: nothing was graded\r\n' absent
+expect wrong "test 1: 0 points|test 2: 0 points|test 3: could not check (no TESTS\\3.IN)|${unchecked#*|}" \
+  " \r \n 0 \r \n 0 "
+# DOS's shell cannot tell an empty file from a full one: a silent solution
+# has its 0 for its answer's.
+expect silent "test 1: 0 points|test 2: 0 points|$unchecked" \
+  " \r \n 0 \r \n 0 "
+expect crashing "test 1: crashed|test 2: crashed|$unchecked" \
+  " \r \n 0 \r \n 0 "
+expect loses "test 1: no output|test 2: no output|$unchecked" \
+  " \r \n 0 \r \n 0 "
+# The self-scoring solution's record is the score file of test 1, beside
+# no record of dakro's: the loop names the test and stops.
+expect cheats 'test 1: tampered with the score file; grading stopped' " \r \n 1 0 "
+ten=" \r \n 1 0"
+expect many "$(for test in 1 4 5 6 7 8 9 10 11 12 13; do printf 'test %s: 10 points|' $test; done)score: 110" \
+  "$ten$ten$ten$ten$ten$ten$ten$ten$ten$ten$ten "
+expect missing 'no SOLUTION.EXE here: nothing was graded' absent
+if $failed; then exit 1; fi
 echo "the DOS grading loop graded as written"

@@ -1,68 +1,79 @@
 #!/bin/sh
-# Runs the Windows grading loop $1 as it is written, with CR LF line ends, in
-# Wine's cmd ($3, in the prefix $4), beside the Windows checker $2, on one
-# contestant's folder: a test passed, one failed, one that cannot be checked,
-# a solution that leaves no output and a missing solution. The solutions are
-# programs: $5 copies its input, $6 deletes its output.
+# Runs the Windows grading loop $1 as it is stored, in Wine's cmd ($3, in
+# the prefix $4), beside the Windows checker $2, on small contests whose
+# tests each name a kind of solution for the program $5 to be (right,
+# wrong, silent, crashing, slow, self-scoring), and without a solution.
 set -eu
-loop=$1 dakro=$2 wine=$3 prefix=$4 copies=$5 loses=$6
+loop=$1 dakro=$2 wine=$3 prefix=$4 solution=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The loop runs as it is stored, which must be with CR LF line ends.
+if ! awk '!/\r$/ { exit 1 }' "$loop"; then
+  echo "$loop has a line without CR LF"
+  exit 1
+fi
 
-# Makes the contestant's folder $1 with the tests 1 (a right answer), 2 (a
-# wrong one) and 3 (no expected answer), the loop and the checker.
-contestant() {
-  mkdir -p "$1/tests"
-  printf '42\n' > "$1/tests/1.in"; printf '42\r\n' > "$1/tests/1.ok"
-  printf '7\n' > "$1/tests/2.in"; printf '8\n' > "$1/tests/2.ok"
-  printf '5\n' > "$1/tests/3.in"
-  sed 's/$/\r/' "$loop" > "$1/grade.bat"
-  cp "$dakro" "$1/dakro.exe"
+# Makes the contestant's folder $work/$1 with the loop, the checker, the
+# solution (none for "missing") and a test for each kind that follows, the
+# kind its input and its expected answer ("right!" for a test without an
+# expected answer); runs the loop there in the background, its status to
+# the file status. The folders run side by side, each cmd with its own
+# programs.
+grade() {
+  folder=$work/$1
+  mkdir -p "$folder/tests"
+  cp "$loop" "$folder/grade.bat"
+  cp "$dakro" "$folder/dakro.exe"
+  [ "$1" = missing ] || cp "$solution" "$folder/solution.exe"
+  shift
+  test=0
+  for kind; do
+    test=$((test + 1))
+    printf '%s\n' "${kind%!}" > "$folder/tests/$test.in"
+    [ "$kind" != "${kind%!}" ] || printf '%s\r\n' "$kind" > "$folder/tests/$test.ok"
+  done
+  (cd "$folder" && status=0 && WINEPREFIX=$prefix WINEDEBUG=-all \
+    timeout -k 5 120 "$wine" cmd /c grade.bat < /dev/null > said 2> wine.log || status=$?
+    echo $status > status) &
 }
 
-# Runs the loop in $1 and checks its status ($2), what it said ($3, with the
-# escapes of printf's %b) and the bytes of the score file ($4, "absent" for
+# Checks the status of the loop in $work/$1 ($2), what it printed ($3,
+# lines joined by |) and the bytes of the score file ($4, "absent" for
 # none).
 expect() {
-  status=0
-  (cd "$1" && WINEPREFIX=$prefix WINEDEBUG=-all timeout -k 5 120 "$wine" cmd /c grade.bat \
-    < /dev/null > said 2> wine.log) || status=$?
+  folder=$work/$1
   score=absent
-  [ ! -f "$1/punctaj.txt" ] || score=$(od -An -c "$1/punctaj.txt" | tr -s ' \n' ' ')
-  said=$(od -An -c "$1/said" | tr -s ' \n' ' ')
-  if [ "$status" != "$2" ] || [ "$said" != "$(printf '%b' "$3" | od -An -c | tr -s ' \n' ' ')" ] ||
-    [ "$score" != "$4" ]; then
-    printf 'in %s: status %s, said: %s\nscore file: %s\n' "$1" "$status" "$said" "$score"
-    cat "$1/wine.log"
-    exit 1
+  [ ! -f "$folder/punctaj.txt" ] || score=$(od -An -c -v "$folder/punctaj.txt" | tr -s ' \n' ' ')
+  wanted=$(printf '%s\r\n' "$3" | sed 's/|/\r\n/g' | od -An -c -v | tr -s ' \n' ' ')
+  said=$(od -An -c -v "$folder/said" | tr -s ' \n' ' ')
+  status=$(cat "$folder/status")
+  if [ "$status" != "$2" ] || [ "$said" != "$wanted" ] || [ "$score" != "$4" ]; then
+    printf 'in %s: status %s, said: %s\nscore file: %s\n' "$folder" "$status" "$said" "$score"
+    cat "$folder/wine.log"
+    failed=true
   fi
 }
 
-# Test 1 scores 10, test 2 scores 0, test 3 cannot be checked and says so,
-# and the loop ends with 1.
-contestant "$work/copies"
-cp "$copies" "$work/copies/solution.exe"
-expect "$work/copies" 1 'tests\\3: cannot check (status 252)\r\nscore: 10\r\ntests not checked: 1\r\n' \
-  " \r \n 1 0 \r \n 0 "
-
-# Every test can be checked: the loop ends with 0.
-contestant "$work/all"
-cp "$copies" "$work/all/solution.exe"
-printf '5\n' > "$work/all/tests/3.ok"
-expect "$work/all" 0 'score: 20\r\n' " \r \n 1 0 \r \n 0 \r \n 1 0 "
-
-# A solution that takes its output away: each test is the contestant's 0,
-# said as such, and scored.
-contestant "$work/loses"
-cp "$loses" "$work/loses/solution.exe"
-printf '5\n' > "$work/loses/tests/3.ok"
-expect "$work/loses" 0 \
-  'tests\\1: no output\r\ntests\\2: no output\r\ntests\\3: no output\r\nscore: 0\r\n' \
-  " \r \n 0 \r \n 0 \r \n 0 "
-
-# No solution is the administrator's mistake: said, and nothing graded. Wine
-# shows the host's / as drive Z:.
-contestant "$work/none"
-folder=Z:$(echo "$work/none" | sed 's|/|\\\\|g')
-expect "$work/none" 2 "no solution at $folder\\\\solution.exe: nothing was graded\r\n" absent
+grade kinds right wrong silent crashing slow right!
+grade checked right wrong
+grade self-scoring self-scoring right
+grade missing right
+wait
+failed=false
+# cmd bounds no run's time: a slow solution is graded when it ends.
+expect kinds 1 "test 1: 10 points|test 2: 0 points|test 3: no output|\
+test 4: crashed (status -1073741819)|test 5: 10 points|test 6: could not check (status 252)|\
+score: 20|tests not checked: 1" \
+  " \r \n 1 0 \r \n 0 \r \n 0 \r \n 0 \r \n 1 0 "
+# Every test checked: the loop ends with 0.
+expect checked 0 'test 1: 10 points|test 2: 0 points|score: 10' " \r \n 1 0 \r \n 0 "
+# A solution runs as the grader's user: it can append to the score file,
+# and the loop names the test and stops at once.
+expect self-scoring 3 'test 1: tampered with the score file; grading stopped' \
+  " \r \n 1 0 \r \n 1 0 "
+# No solution is the administrator's mistake: said, and nothing graded.
+# Wine shows the host's / as drive Z:.
+folder=Z:$(echo "$work/missing" | sed 's|/|\\|g')
+expect missing 2 "no solution at $folder\\solution.exe: nothing was graded" absent
+if $failed; then exit 1; fi
 echo "the Windows grading loop graded as written"

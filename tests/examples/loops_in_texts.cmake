@@ -6,6 +6,8 @@
 # blanks, or in the escapes of the manual page's troff when `form` is troff.
 function(shown file form out)
   file(READ ${SOURCE}/examples/${file} loop)
+  # The batch files are stored with CR LF; the texts show their lines.
+  string(REPLACE "\r" "" loop "${loop}")
   if(form STREQUAL "troff")
     string(REPLACE "\\" "\\e" loop "${loop}")
     string(REPLACE "-" "\\-" loop "${loop}")

@@ -1,22 +1,27 @@
 #!/bin/sh
-# Makes the Debian package of the build tree $1 as a local build, with no
-# maintainer named, checks what it holds and that cmake --install installs
-# the same program, unpacks it into a scratch root and runs the installed
-# checker once on an equal pair.
+# Makes the Debian package of the build tree $1: with no maintainer named,
+# cpack stops and says how to name one; with one, it checks what the package
+# holds and that cmake --install installs the same program, unpacks it into
+# a scratch root and runs the installed checker once on an equal pair.
 set -eu
 build=$1
 command -v dpkg-deb >/dev/null || { echo "skipped: needs dpkg-deb (Debian package dpkg)"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-env -u DEBFULLNAME -u DEBEMAIL "$CPACK" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" \
-  > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
-# A maintainer given when the build was configured stands; without one the
-# package is made all the same, with a warning.
+# A maintainer given when the build was configured stands; without one no
+# package is made, and the message names the two variables to set.
 if ! grep -q '^set(CPACK_DEBIAN_PACKAGE_MAINTAINER ' "$build/CPackConfig.cmake"; then
-  grep -A 2 '^CMake Warning' "$work/cpack.log" | grep -q 'for local use only' ||
-    { echo "no warning that the package is for local use only"; exit 1; }
+  if env -u DEBFULLNAME -u DEBEMAIL "$CPACK" -G DEB -B "$work/none" \
+    --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1; then
+    echo "a package was made with no maintainer named"; exit 1
+  fi
+  grep -q 'set DEBFULLNAME to the' "$work/cpack.log" && grep -q 'DEBEMAIL to the' "$work/cpack.log" ||
+    { cat "$work/cpack.log"; echo "cpack did not say how to name the maintainer"; exit 1; }
+  ! ls "$work"/none/dakro_*.deb > /dev/null 2>&1 || { echo "a package was left behind"; exit 1; }
 fi
+DEBFULLNAME="Ana Popescu" DEBEMAIL=ana.popescu@example.org "$CPACK" -G DEB -B "$work/out" \
+  --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/out/dakro_*.deb)
 [ "$(dpkg-deb --field "$deb" Package)" = dakro ]
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$(dpkg --print-architecture)" ]

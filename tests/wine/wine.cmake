@@ -73,16 +73,12 @@ set_tests_properties(wine.package.zip PROPERTIES FIXTURES_REQUIRED wine_prefix T
 list(APPEND dakro_emulated_tests wine.package.zip)
 
 # The Windows grading loop of examples/, run as written in Wine's cmd on
-# solutions that copy their input or delete their output.
-set(dakro_solutions)
-foreach(solution copy_input lose_output)
-  set(dakro_${solution} ${CMAKE_BINARY_DIR}/wine/${solution}.exe)
-  add_custom_command(OUTPUT ${dakro_${solution}}
-    COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_${solution}}
-            ${CMAKE_CURRENT_SOURCE_DIR}/examples/${solution}.cc
-    DEPENDS examples/${solution}.cc)
-  list(APPEND dakro_solutions ${dakro_${solution}})
-endforeach()
+# a solution of each kind.
+set(dakro_solutions ${CMAKE_BINARY_DIR}/wine/solution.exe)
+add_custom_command(OUTPUT ${dakro_solutions}
+  COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_solutions}
+          ${CMAKE_CURRENT_SOURCE_DIR}/examples/solution.cc
+  DEPENDS examples/solution.cc)
 add_custom_target(dakro_wine_solutions ALL DEPENDS ${dakro_solutions})
 add_test(NAME wine.example.grade
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_windows.sh
