@@ -39,8 +39,8 @@ fi
 [ "$(cat "$work/outcome")" = "1.0" ] && [ "$(cat "$work/message")" = "translate:success" ]
 
 command -v dpkg-deb >/dev/null || { echo "skipped: needs dpkg-deb (Debian package dpkg)"; exit 0; }
-env -u DEBFULLNAME -u DEBEMAIL "$CPACK" -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" \
-  > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+DEBFULLNAME="Ana Popescu" DEBEMAIL=ana.popescu@example.org "$CPACK" -G DEB -B "$work/out" \
+  --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 dpkg -x "$work"/out/dakro_*.deb "$work/root"
 for program in dakro-testlib dakro-validator dakro-cms; do
   [ -x "$work/root/usr/bin/$program" ] || { echo "the package has no $program"; exit 1; }
