@@ -57,6 +57,20 @@ Stream slots[slot_count];
 // rather than alone somewhere in the zeroed data.
 std::size_t slots_taken = 1;
 
+// An ordinary file with more than a block still to come is read many blocks
+// at a time into a large block of its slot's own, apart from the table, so
+// that the next call comes that much later. A file of a block or less, and every other kind of
+// input, is read a block at a time into the slot's buffer as before, so a small pair touches no
+// page of these and makes the same calls. Their pages are touched only as far as a file reaches.
+// CMake sets the size for each system: one block where the program has a single segment for code,
+// data and stack.
+constexpr std::size_t large_read_size = DAKRO_LARGE_READ_SIZE;
+static_assert(large_read_size % buffer_size == 0);
+alignas(large_read_size > buffer_size
+            ? 64
+            : 1) unsigned char large_blocks[slot_count - 1]
+                                           [large_read_size > buffer_size ? large_read_size : 1];
+
 Stream* free_file_slot() {
   for (std::size_t i = 1; i < slots_taken; ++i)
     if (!slots[i].in_use) return &slots[i];
@@ -217,6 +231,17 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
   return static_cast<std::size_t>(kept - bytes);
 }
 
+// Where the next read of `in` goes, and how many bytes it asks for: never
+// more than the blocks that hold the rest of the file's known size, so the
+// bytes that come are the ones a block at a time would bring.
+unsigned char* next_read(Stream& in, std::size_t& size) {
+  size = buffer_size;
+  if (large_read_size <= buffer_size || in.unread <= buffer_size) return in.buffer;
+  std::uint64_t blocks = (in.unread + buffer_size - 1) / buffer_size * buffer_size;
+  size = blocks < large_read_size ? static_cast<std::size_t>(blocks) : large_read_size;
+  return large_blocks[&in - slots - 1];
+}
+
 // Writes every byte, going on after interrupted and short writes. Returns how
 // many went; fewer than `size` when the system refused the rest.
 std::size_t write_all(const Stream& out, const unsigned char* bytes, std::size_t size) {
@@ -286,13 +311,15 @@ Stream* open_stream(const char* name, const char* mode, OpenFailure* why) {
 }
 
 Refill refill(Stream& in) {
-  unsigned char* block = in.buffer;
-  in.next = in.end = block;
+  in.next = in.end = in.buffer;
   while (!in.at_end) {
+    std::size_t size = 0;
+    unsigned char* block = next_read(in, size);
+    in.next = in.end = block;
     std::size_t count = 0;
     sys::Result result;
     do {
-      result = sys::read(in.handle, block, buffer_size, count);
+      result = sys::read(in.handle, block, size, count);
       // A pipe or device with nothing yet: its next byte has a time limit.
       if (result == sys::Result::waiting && !sys::wait_for_input(in.handle, input_wait_ms)) break;
     } while (result == sys::Result::interrupted || result == sys::Result::waiting);

@@ -14,6 +14,7 @@
 
 #include "support/files.h"
 #include "unit/faults.h"
+#include "unit/pipe_input.h"
 
 namespace {
 
@@ -38,10 +39,17 @@ std::string drain(textio::Stream& in) {
 class TextioTest : public ::testing::Test {
  protected:
   // Every byte that a text-mode reader delivers from a file holding `bytes`,
-  // checking that the end of input stays the end.
+  // checking that the end of input stays the end, and that a pipe holding
+  // them, read a block at a time, delivers the same.
   std::string delivered(const std::string& bytes) {
     write_file(dir / "in", bytes);
-    textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+    std::string out = drain_to_end(textio::open_stream((dir / "in").c_str(), "r"));
+    EXPECT_EQ(escaped(drain_to_end(dakro_test::open_pipe_holding(bytes))), escaped(out))
+        << "through a pipe";
+    return out;
+  }
+
+  static std::string drain_to_end(textio::Stream* in) {
     EXPECT_NE(in, nullptr);
     if (in == nullptr) return {};
     std::string out = drain(*in);
@@ -78,6 +86,14 @@ TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
       {"Ctrl-Z, then more blocks", "a" + ctrl_z + std::string(1500, 'b'), "a"},
       {"Ctrl-Z as a block's last byte", std::string(511, 'a') + ctrl_z + std::string(600, 'b'),
        std::string(511, 'a')},
+      // The same edges where an ordinary file's read of 64 KiB ends.
+      {"a whole large read of CRs", std::string(65536, '\r') + "x", "x"},
+      {"CRs across a large read's edge", std::string(65535, 'a') + "\r\r" + "b",
+       std::string(65535, 'a') + "b"},
+      {"Ctrl-Z as a large read's last byte",
+       std::string(65535, 'a') + ctrl_z + std::string(70000, 'b'), std::string(65535, 'a')},
+      {"Ctrl-Z opens the second large read", std::string(65536, 'a') + ctrl_z + "b",
+       std::string(65536, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,13 +102,14 @@ TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
 }
 
 TEST_F(TextioTest, ABlockIsTakenInPartsAndTheNextOneOnlyWhenAsked) {
-  write_file(dir / "in", std::string(512, 'a') + "b\r\nc");
+  // An ordinary file comes in reads of 64 KiB.
+  write_file(dir / "in", std::string(65536, 'a') + "b\r\nc");
   textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
   ASSERT_NE(in, nullptr);
   EXPECT_TRUE(textio::buffered_input(*in).empty());
   ASSERT_EQ(textio::refill(*in), textio::Refill::more);
-  EXPECT_EQ(textio::buffered_input(*in).size(), 512u);
-  textio::skip_input(*in, 510);
+  EXPECT_EQ(textio::buffered_input(*in).size(), 65536u);
+  textio::skip_input(*in, 65534);
   EXPECT_EQ(textio::buffered_input(*in).size(), 2u);
   textio::skip_input(*in, 2);
   ASSERT_EQ(textio::refill(*in), textio::Refill::more);
@@ -290,7 +307,12 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
   } cases[] = {
       {"a file of two bytes", dir / "two", "42", 1},
       {"exactly one block", dir / "block", std::string(512, 'a'), 1},
-      {"one block and a byte", dir / "more", std::string(513, 'a'), 2},
+      // An ordinary file of more than a block comes 64 KiB at a time, the
+      // last block of it as a block alone.
+      {"one block and a byte", dir / "more", std::string(513, 'a'), 1},
+      {"exactly one large read", dir / "large", std::string(65536, 'a'), 1},
+      {"one large read and a byte", dir / "larger", std::string(65537, 'a'), 2},
+      {"one large read and a block and a byte", dir / "largest", std::string(66049, 'a'), 2},
       // The size says nothing here: only a read can find the end.
       {"an empty file", dir / "empty", "", 1},
       {"a pipe", "/proc/self/fd/" + std::to_string(ends[0]), "42", 2},
