@@ -37,7 +37,8 @@ std::size_t same_bytes_within_tokens(const unsigned char* k, const unsigned char
       break;
   for (; size - done >= 16; done += 16) {
     int kept = bits(within_tokens(k, t, done));
-    if (kept != all_sixteen) return done + static_cast<std::size_t>(__builtin_ctz(~kept));
+    if (kept != all_sixteen)
+      return done + static_cast<std::size_t>(__builtin_ctz(~static_cast<unsigned>(kept)));
   }
   while (done < size && k[done] == t[done] && k[done] >= 0x21) ++done;
   return done;

@@ -23,6 +23,8 @@ struct Stream {
   /// Input from an ordinary file whose size was known at its opening: the
   /// bytes of it not yet read; 0 when the size was not known.
   std::uint64_t unread = 0;
+  /// Input: the bytes read from the file so far.
+  std::uint64_t read_so_far = 0;
   /// Which file the stream is, so that no other stream of the run reads it.
   sys::Identity identity;
   bool in_use = false;
@@ -57,13 +59,15 @@ Stream slots[slot_count];
 // rather than alone somewhere in the zeroed data.
 std::size_t slots_taken = 1;
 
-// An ordinary file with more than a block still to come is read many blocks
-// at a time into a large block of its slot's own, apart from the table, so
-// that the next call comes that much later. A file of a block or less, and every other kind of
-// input, is read a block at a time into the slot's buffer as before, so a small pair touches no
-// page of these and makes the same calls. Their pages are touched only as far as a file reaches.
-// CMake sets the size for each system: one block where the program has a single segment for code,
-// data and stack.
+// An ordinary file whose token goes on is read many blocks at a time, into a
+// large block of its slot's own apart from the table, so that the next call
+// comes that much later. Each read asks for as many bytes as the file has
+// given so far, from one block up to the large block's size: a verdict that
+// the first block settles costs what it did, one block read into the slot's
+// buffer, and so does every other kind of input, read a block at a time. The
+// large blocks' pages are touched only as far as a file reaches. CMake sets
+// the size for each system: one block where the program has a single segment
+// for code, data and stack.
 constexpr std::size_t large_read_size = DAKRO_LARGE_READ_SIZE;
 static_assert(large_read_size % buffer_size == 0);
 alignas(large_read_size > buffer_size
@@ -84,6 +88,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.next = stream.end = stream.buffer;
   stream.pending = 0;
   stream.unread = 0;
+  stream.read_so_far = 0;
   stream.in_use = true;
   stream.buffered = buffered;
   stream.identity = {};
@@ -235,11 +240,11 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
 // more than the blocks that hold the rest of the file's known size, so the
 // bytes that come are the ones a block at a time would bring.
 unsigned char* next_read(Stream& in, std::size_t& size) {
+  std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, in.unread});
+  size = static_cast<std::size_t>((wanted + buffer_size - 1) / buffer_size * buffer_size);
+  if (size > buffer_size) return large_blocks[&in - slots - 1];
   size = buffer_size;
-  if (large_read_size <= buffer_size || in.unread <= buffer_size) return in.buffer;
-  std::uint64_t blocks = (in.unread + buffer_size - 1) / buffer_size * buffer_size;
-  size = blocks < large_read_size ? static_cast<std::size_t>(blocks) : large_read_size;
-  return large_blocks[&in - slots - 1];
+  return in.buffer;
 }
 
 // Writes every byte, going on after interrupted and short writes. Returns how
@@ -328,6 +333,7 @@ Refill refill(Stream& in) {
       return Refill::failed;
     }
     if (count == 0) break;
+    in.read_so_far += count;
     // Once a file of known size is read whole, the next read could only find
     // its end, so it is not made.
     if (in.unread > 0) {

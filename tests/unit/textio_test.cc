@@ -102,14 +102,13 @@ TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
 }
 
 TEST_F(TextioTest, ABlockIsTakenInPartsAndTheNextOneOnlyWhenAsked) {
-  // An ordinary file comes in reads of 64 KiB.
-  write_file(dir / "in", std::string(65536, 'a') + "b\r\nc");
+  write_file(dir / "in", std::string(512, 'a') + "b\r\nc");
   textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
   ASSERT_NE(in, nullptr);
   EXPECT_TRUE(textio::buffered_input(*in).empty());
   ASSERT_EQ(textio::refill(*in), textio::Refill::more);
-  EXPECT_EQ(textio::buffered_input(*in).size(), 65536u);
-  textio::skip_input(*in, 65534);
+  EXPECT_EQ(textio::buffered_input(*in).size(), 512u);
+  textio::skip_input(*in, 510);
   EXPECT_EQ(textio::buffered_input(*in).size(), 2u);
   textio::skip_input(*in, 2);
   ASSERT_EQ(textio::refill(*in), textio::Refill::more);
@@ -307,12 +306,12 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
   } cases[] = {
       {"a file of two bytes", dir / "two", "42", 1},
       {"exactly one block", dir / "block", std::string(512, 'a'), 1},
-      // An ordinary file of more than a block comes 64 KiB at a time, the
-      // last block of it as a block alone.
-      {"one block and a byte", dir / "more", std::string(513, 'a'), 1},
-      {"exactly one large read", dir / "large", std::string(65536, 'a'), 1},
-      {"one large read and a byte", dir / "larger", std::string(65537, 'a'), 2},
-      {"one large read and a block and a byte", dir / "largest", std::string(66049, 'a'), 2},
+      {"one block and a byte", dir / "more", std::string(513, 'a'), 2},
+      // Each read of an ordinary file asks for as many bytes as came before,
+      // 512, 512, 1 KiB and so on up to 64 KiB, and no more than it has left.
+      {"the reads grow to 64 KiB", dir / "large", std::string(65536, 'a'), 8},
+      {"and stay there", dir / "larger", std::string(3 * 65536, 'a'), 10},
+      {"the last read asks for what is left", dir / "largest", std::string(65536 + 513, 'a'), 9},
       // The size says nothing here: only a read can find the end.
       {"an empty file", dir / "empty", "", 1},
       {"a pipe", "/proc/self/fd/" + std::to_string(ends[0]), "42", 2},

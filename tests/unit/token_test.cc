@@ -248,8 +248,7 @@ TEST_F(TokenTest, ReadingStopsOnceABlockSettlesTheDifference) {
 }
 
 TEST_F(TokenTest, AFileThatCannotBeReadUpToTheVerdictIsUnreadable) {
-  // Longer than the first read of an ordinary file, 64 KiB.
-  const std::string long_token(70000, 'x');
+  const std::string long_token(700, 'x');
   struct Case {
     const char* name;
     std::string expected, tested;
@@ -258,9 +257,10 @@ TEST_F(TokenTest, AFileThatCannotBeReadUpToTheVerdictIsUnreadable) {
   } cases[] = {
       {"the expected file at once", "42", "42", 0, Outcome::expected_unreadable},
       {"the tested file at once", "42", "42", 1, Outcome::tested_unreadable},
-      {"the expected file in its second read", long_token, long_token, 2,
+      {"the expected file in its second block", long_token, long_token, 2,
        Outcome::expected_unreadable},
-      {"the tested file in its second read", long_token, long_token, 3, Outcome::tested_unreadable},
+      {"the tested file in its second block", long_token, long_token, 3,
+       Outcome::tested_unreadable},
       // The first blocks settle it: nothing later is asked for.
       {"a failure after the verdict does not count", long_token, "y" + long_token, 2,
        Outcome::different},
