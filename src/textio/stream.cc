@@ -23,8 +23,9 @@ struct Stream {
   /// Input from an ordinary file whose size was known at its opening: the
   /// bytes of it not yet read; 0 when the size was not known.
   std::uint64_t unread = 0;
-  /// Input: the bytes read from the file so far.
-  std::uint64_t read_so_far = 0;
+  /// Input: the bytes read from the file so far, counted as far as the size
+  /// of a large read.
+  std::size_t read_so_far = 0;
   /// Which file the stream is, so that no other stream of the run reads it.
   sys::Identity identity;
   bool in_use = false;
@@ -240,10 +241,15 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
 // more than the blocks that hold the rest of the file's known size, so the
 // bytes that come are the ones a block at a time would bring.
 unsigned char* next_read(Stream& in, std::size_t& size) {
-  std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, in.unread});
-  size = static_cast<std::size_t>((wanted + buffer_size - 1) / buffer_size * buffer_size);
-  if (size > buffer_size) return large_blocks[&in - slots - 1];
   size = buffer_size;
+  if constexpr (large_read_size > buffer_size) {
+    std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, in.unread});
+    auto blocks = static_cast<std::size_t>((wanted + buffer_size - 1) / buffer_size * buffer_size);
+    if (blocks > buffer_size) {
+      size = blocks;
+      return large_blocks[&in - slots - 1];
+    }
+  }
   return in.buffer;
 }
 
@@ -333,7 +339,8 @@ Refill refill(Stream& in) {
       return Refill::failed;
     }
     if (count == 0) break;
-    in.read_so_far += count;
+    if constexpr (large_read_size > buffer_size)
+      if (in.read_so_far < large_read_size) in.read_so_far += count;
     // Once a file of known size is read whole, the next read could only find
     // its end, so it is not made.
     if (in.unread > 0) {
