@@ -51,14 +51,6 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 // initialised data, in the one page of data that every run touches, and
 // the kernel maps no page of zeroed data that no run would use.
 constexpr std::size_t slot_count = 4;
-Stream slots[slot_count];
-// The slots below this one have been taken at some time since the start; no
-// slot at or above it is read. So the exit step reads no slot that the run
-// has not touched, and no field of a slot is read before reset has
-// written it: the table need not start as zeros (the DOS start-up leaves it
-// as it finds it). In the initialised data, beside the start of the table,
-// rather than alone somewhere in the zeroed data.
-std::size_t slots_taken = 1;
 
 // An ordinary file whose token goes on is read many blocks at a time, into a
 // large block of its slot's own apart from the table, so that the next call
@@ -71,10 +63,29 @@ std::size_t slots_taken = 1;
 // for code, data and stack.
 constexpr std::size_t large_read_size = DAKRO_LARGE_READ_SIZE;
 static_assert(large_read_size % buffer_size == 0);
-alignas(large_read_size > buffer_size
-            ? 64
-            : 1) unsigned char large_blocks[slot_count - 1]
-                                           [large_read_size > buffer_size ? large_read_size : 1];
+
+// The table and the large blocks in one object, the table first: so the
+// table stays beside the initialised data, whatever order the compiler lays
+// out objects in, and the large blocks come after everything a run touches.
+// (The DOS link script finds the table by the word "slots" in its name.)
+struct SlotsAndLargeBlocks {
+  Stream slots[slot_count];
+  alignas(large_read_size > buffer_size
+              ? 64
+              : 1) unsigned char large_blocks[slot_count - 1]
+                                             [large_read_size > buffer_size ? large_read_size : 1];
+};
+SlotsAndLargeBlocks slots_and_large_blocks;
+constexpr auto& slots = slots_and_large_blocks.slots;
+constexpr auto& large_blocks = slots_and_large_blocks.large_blocks;
+
+// The slots below this one have been taken at some time since the start; no
+// slot at or above it is read. So the exit step reads no slot that the run
+// has not touched, and no field of a slot is read before reset has
+// written it: the table need not start as zeros (the DOS start-up leaves it
+// as it finds it). In the initialised data, beside the start of the table,
+// rather than alone somewhere in the zeroed data.
+std::size_t slots_taken = 1;
 
 Stream* free_file_slot() {
   for (std::size_t i = 1; i < slots_taken; ++i)
