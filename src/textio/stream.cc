@@ -64,18 +64,20 @@ constexpr std::size_t slot_count = 4;
 constexpr std::size_t large_read_size = DAKRO_LARGE_READ_SIZE;
 static_assert(large_read_size % buffer_size == 0);
 
+// A byte each where a read is one block: the large blocks are not used there.
+constexpr std::size_t large_block_size = large_read_size > buffer_size ? large_read_size : 1;
+constexpr std::size_t large_block_alignment = large_block_size > 1 ? 64 : 1;
+
 // The table and the large blocks in one object, the table first: so the
 // table stays beside the initialised data, whatever order the compiler lays
 // out objects in, and the large blocks come after everything a run touches.
 // (The DOS link script finds the table by the word "slots" in its name.)
 struct SlotsAndLargeBlocks {
   Stream slots[slot_count];
-  alignas(large_read_size > buffer_size
-              ? 64
-              : 1) unsigned char large_blocks[slot_count - 1]
-                                             [large_read_size > buffer_size ? large_read_size : 1];
+  alignas(large_block_alignment) unsigned char large_blocks[slot_count - 1][large_block_size] = {};
 };
-SlotsAndLargeBlocks slots_and_large_blocks;
+// Zeros at the start, with nothing for the start-up to run.
+constinit SlotsAndLargeBlocks slots_and_large_blocks;
 constexpr auto& slots = slots_and_large_blocks.slots;
 constexpr auto& large_blocks = slots_and_large_blocks.large_blocks;
 
