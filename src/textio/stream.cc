@@ -53,8 +53,8 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 constexpr std::size_t slot_count = 4;
 
 // An ordinary file whose token goes on is read many blocks at a time, into a
-// large block of its slot's own apart from the table, so that the next call
-// comes that much later. Each read asks for as many bytes as the file has
+// large block of its slot's own after the table, so that the next call comes
+// that much later. Each read asks for as many bytes as the file has
 // given so far, from one block up to the large block's size: a verdict that
 // the first block settles costs what it did, one block read into the slot's
 // buffer, and so does every other kind of input, read a block at a time. The
