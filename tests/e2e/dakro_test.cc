@@ -100,6 +100,16 @@ TEST(DakroTest, Runs) {
        {"a.ok", "a.out"},
        {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string(1 << 20, 'z') + "\n"}},
        {0, equal_text, "\r\n10"}},
+      // Ordinary files whose tokens go on are read many blocks at a time.
+      {"long tokens that differ in the last byte",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string((1 << 20) - 1, 'z') + "y"}},
+       {0, different_text, "\r\n0"}},
+      {"CRs and a Ctrl-Z where a read of 64 KiB ends",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(65537, 'z')},
+        {"a.out", std::string(65535, 'z') + "\r\rzz" + ctrl_z + "z"}},
+       {0, equal_text, "\r\n10"}},
   };
   std::vector<Row<FreshRun>> rows;
   for (const Case& c : cases) rows.push_back({c.name, {c.args, c.files}, c.outcome});
