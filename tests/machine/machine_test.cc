@@ -189,19 +189,33 @@ TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
 }
 
 TEST(MachineTest, AScoreFileMadeUnderAnyUmaskCanBeWrittenByTheNextRun) {
-  for (const char* program : programs) {
-    SCOPED_TRACE(program);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    write_file(dir / "a.out", "42");
-    Conditions run{.umask = 0277};
-    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run).status, 0);
-    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
-              (Outcome{0, "\r\n10 puncte", "\r\n10\r\n10"}));
-    struct stat info {};
-    ASSERT_EQ(stat((dir / "punctaj.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the group and others keep what the umask says";
-  }
+  struct Case {
+    const char* name;
+    int umask;
+    unsigned mode;
+  } cases[] = {
+      // The owner's write access comes back; the group and others keep what
+      // the umask says.
+      {"a umask that takes the owner's write access", 0277, 0600},
+      // A new file asks for everyone's read and write access, so that the
+      // umask alone decides: a group that shares the folder may write it.
+      {"a umask that leaves the group's write access", 002, 0664},
+      {"no umask", 0, 0666},
+  };
+  for (const char* program : programs)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ", " + c.name);
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      write_file(dir / "a.out", "42");
+      Conditions run{.umask = c.umask};
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run).status, 0);
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
+                (Outcome{0, "\r\n10 puncte", "\r\n10\r\n10"}));
+      struct stat info {};
+      ASSERT_EQ(stat((dir / "punctaj.txt").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, c.mode);
+    }
 }
 
 TEST(MachineTest, AConsoleThatCannotTakeTheMessageYetCostsNotTheRecord) {
