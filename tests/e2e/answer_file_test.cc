@@ -73,12 +73,14 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
 }
 
 // A FIFO as the tested file, with a writer that opened it first and holds it
-// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it).
+// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it),
+// silent for `silent_ms` before it sends them.
 struct FifoCase {
   const char* name;
   int writer_seconds;
   std::string bytes;
   Outcome outcome;
+  int silent_ms = 0;
 };
 
 void check_fifo_case(const FifoCase& c) {
@@ -101,8 +103,15 @@ void check_fifo_case(const FifoCase& c) {
     if (writer == 0) {
       (void)close(holder);
       int fd = open(fifo.c_str(), O_WRONLY);
-      if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
+      auto send = [&] {
+        if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
+      };
+      if (c.silent_ms == 0) send();
       (void)!write(ready[1], "r", 1);
+      if (c.silent_ms > 0) {
+        usleep(static_cast<useconds_t>(c.silent_ms) * 1000);
+        send();
+      }
       sleep(static_cast<unsigned>(c.writer_seconds));
       _exit(0);
     }
@@ -128,6 +137,12 @@ TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
       {"no writer", -1, "", {0, different_text, "\r\n0"}},
       // A slow writer within the bound is read as usual.
       {"a writer that sends the answer and stays", 15, "42\n", {0, equal_text, "\r\n10"}},
+      // The run finds the FIFO empty and must wait for the answer.
+      {"a writer that sends the answer after a second",
+       15,
+       "42\n",
+       {0, equal_text, "\r\n10"},
+       1000},
   };
   for (const FifoCase& c : cases) check_fifo_case(c);
 }

@@ -43,8 +43,9 @@ struct Conditions {
   long descriptor_limit = -1;
   /// /dev covered by an empty file system, so there is no null device.
   bool without_devices = false;
-  /// A system call that a seccomp filter refuses with `refused_error`, or -1.
-  long refused_call = -1;
+  /// System calls that a seccomp filter refuses with `refused_error`; an error
+  /// of 0 makes them answer 0 at once without doing anything.
+  std::vector<long> refused_calls = {};
   int refused_error = EPERM;
   /// The umask of the run, or -1 to keep the test's.
   int umask = -1;
@@ -62,15 +63,17 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
        << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
 }
 
-// Lets through every system call but `call`, which fails with `error`.
-bool refuse(long call, int error) {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+// Lets through every system call but `calls`, which fail with `error`.
+bool refuse(const std::vector<long>& calls, int error) {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(calls[i]),
+                              static_cast<unsigned char>(calls.size() - i), 0));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
@@ -106,7 +109,7 @@ Outcome run_checker(const char* program, const ScopedTempDir& dir,
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     char* env[] = {nullptr};
-    if (run.refused_call >= 0 && !refuse(run.refused_call, run.refused_error)) _exit(124);
+    if (!run.refused_calls.empty() && !refuse(run.refused_calls, run.refused_error)) _exit(124);
     execve(program, argv.data(), env);
     _exit(127);
   }
@@ -170,7 +173,7 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
     SCOPED_TRACE(program);
     for (int error : {EPERM, ENOSYS}) {
       Outcome outcome =
-          graded(program, {.closed = 3, .refused_call = SYS_fcntl, .refused_error = error});
+          graded(program, {.closed = 3, .refused_calls = {SYS_fcntl}, .refused_error = error});
       EXPECT_TRUE(outcome.status != 0 || outcome.score == std::optional<std::string>("\r\n10"))
           << ::testing::PrintToString(outcome);
       if (outcome.score) {
@@ -183,8 +186,50 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
 TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
   for (const char* program : programs) {
     SCOPED_TRACE(program);
-    EXPECT_EQ(graded(program, {.refused_call = SYS_exit_group}),
+    EXPECT_EQ(graded(program, {.refused_calls = {SYS_exit_group}}),
               (Outcome{0, "\r\n10 puncte", "\r\n10"}));
+  }
+}
+
+TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
+  // Every wait for input answers at once that nothing came in its time, as
+  // the wait of a pipe silent for the whole bound does; the writer sends the
+  // answer a second later, which a run that kept waiting would grade.
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    std::string fifo = dir / "a.out";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // A reader of the test's own lets the writer's open go through.
+    int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(holder, -1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+      int fd = open(fifo.c_str(), O_WRONLY);
+      (void)!write(ready[1], "r", 1);
+      sleep(1);
+      (void)!write(fd, "42\n", 3);
+      sleep(20);
+      _exit(0);
+    }
+    (void)close(ready[1]);
+    char said;
+    ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
+    (void)close(ready[0]);
+    (void)close(holder);
+    Conditions run{.refused_calls = {SYS_ppoll,
+#ifdef SYS_poll
+                                     SYS_poll,
+#endif
+                                     SYS_pselect6},
+                   .refused_error = 0};
+    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
+              (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
+    (void)kill(writer, SIGKILL);
+    (void)waitpid(writer, nullptr, 0);
   }
 }
 
