@@ -12,12 +12,14 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <optional>
@@ -230,6 +232,89 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
               (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
     (void)kill(writer, SIGKILL);
     (void)waitpid(writer, nullptr, 0);
+  }
+}
+
+// Starts `program` in `dir` with `args` under a file-size limit of `limit`
+// bytes, traced by this process and stopped at each of its writes, its
+// console in `console`: the process, stopped at its start.
+pid_t start_traced_at_writes(const char* program, const ScopedTempDir& dir,
+                             const std::vector<std::string>& args, unsigned long limit,
+                             const std::string& console) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(121);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in == -1 || out == -1 || dup2(in, 0) == -1 || dup2(out, 1) == -1) _exit(122);
+    (void)close_range(3, ~0u, 0);
+    rlimit size{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(123);
+    (void)signal(SIGXFSZ, SIG_DFL);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog trace_writes{static_cast<unsigned short>(std::size(filter)), filter};
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 ||
+        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &trace_writes) != 0)
+      _exit(124);
+    alarm(20);
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    char* env[] = {nullptr};
+    execve(program, argv.data(), env);
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) ||
+      ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL) != 0)
+    ADD_FAILURE() << "the run could not be traced";
+  return child;
+}
+
+TEST(MachineTest, TakingBackAPartOfARecordSparesARecordAppendedMeanwhile) {
+  // Run A's record meets the file-size limit after two bytes; A is held
+  // before its next write, which fails, and meanwhile run B appends its own
+  // record. A's file then no longer ends where A's bytes do, so A may cut
+  // nothing: B's record stays, and B's 10 points with it.
+  constexpr unsigned long limit = 1024;
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    ScopedTempDir dir, outside;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    const std::string old_score(limit - 2, '.');
+    write_file(dir / "punctaj.txt", old_score);
+    pid_t held = start_traced_at_writes(program, dir, {"a.ok", "a.out"}, limit, outside / "held");
+    int writes = 0, status = 0;
+    int delivered = 0;
+    while (ptrace(PTRACE_CONT, held, nullptr, delivered) == 0 &&
+           waitpid(held, &status, 0) == held && WIFSTOPPED(status)) {
+      delivered = 0;
+      if (status >> 8 != (SIGTRAP | PTRACE_EVENT_SECCOMP << 8)) {
+        delivered = WSTOPSIG(status);
+        continue;
+      }
+      // The first write went short at the limit; the second is about to fail.
+      if (++writes == 2) {
+        EXPECT_EQ(read_file(dir / "punctaj.txt"), old_score + "\r\n");
+        EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, {}),
+                  (Outcome{0, "\r\n10 puncte", old_score + "\r\n\r\n10"}));
+      }
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 253) << status;
+    EXPECT_EQ(read_file(outside / "held"),
+              "\r\n10 puncte\a\aEroare : nu pot accesa fisier puntaj!\r\n");
+    std::string score = read_file(dir / "punctaj.txt").value_or("");
+    EXPECT_EQ(score.compare(0, old_score.size(), old_score), 0) << "the old records stay";
+    EXPECT_EQ(escaped(score.substr(std::min(score.size(), old_score.size()))),
+              escaped("\r\n\r\n10"))
+        << "A's two bytes and B's record after the old records";
   }
 }
 
