@@ -96,6 +96,49 @@ TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
   }
 }
 
+TEST(PauseTest, TheInterpreterFindsOpenTheStandardHandlesClosedAtTheStart) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "a DOS batch file cannot close standard handles";
+  struct Case {
+    const char* name;
+    // Bit n for standard handle n.
+    unsigned closed;
+  } cases[] = {
+      // As `dakro x 2>&-` leaves it: only the last of the three.
+      {"standard error", 4},
+      {"standard input and error", 5},
+      {"all three", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    std::string interpreter = place_interpreter(dir);
+    std::vector<std::string> command = dakro_command();
+    command.push_back("x");
+    std::vector<char*> argv = c_strings(command);
+    std::vector<std::string> env_words = {"COMSPEC=" + interpreter};
+    std::vector<char*> env = c_strings(env_words);
+    std::string console = dir / "console";
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      (void)dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+      (void)dup2(open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+      (void)close_range(3, ~0u, 0);
+      for (int fd = 0; fd <= 2; ++fd)
+        if ((c.closed >> fd & 1) != 0) (void)close(fd);
+      alarm(20);
+      execve(argv[0], argv.data(), env.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+    std::string report = read_file(interpreter + ".report").value_or("");
+    EXPECT_NE(report.find("\nopen 012\n"), std::string::npos) << report;
+  }
+}
+
 TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
   SKIP_UNDER_WINE();
   struct Case {
@@ -359,6 +402,75 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
   }
 }
 
+TEST(PauseTest, OnlyATerminalOnStandardInputIsWaitedOn) {
+  SKIP_UNDER_WINE();
+  if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
+  struct Case {
+    const char* name;
+    // Which of standard input and output is the terminal; the other is the
+    // null device or a file.
+    bool input_on_terminal;
+    // What the terminal and the file show.
+    std::string on_terminal, in_file;
+  } cases[] = {
+      // A person at the keyboard whose output goes to a file.
+      {"input from the terminal, output to a file", true, "", usage_text + prompt + "\r\n"},
+      // A script whose output a person watches: nobody can press the key.
+      {"input from the null device, output to the terminal", false, usage_text, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    int controller, terminal;
+    ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(terminal, &settings), 0);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &settings), 0);
+    std::vector<std::string> command = dakro_command();
+    std::vector<char*> argv = c_strings(command);
+    std::string console = dir / "console";
+    pid_t child = fork();
+    if (child == 0) {
+      (void)setsid();
+      (void)ioctl(terminal, TIOCSCTTY, 0);
+      int other = c.input_on_terminal ? open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                      : open("/dev/null", O_RDONLY);
+      (void)dup2(c.input_on_terminal ? terminal : other, STDIN_FILENO);
+      (void)dup2(c.input_on_terminal ? other : terminal, STDOUT_FILENO);
+      alarm(20);
+      char* env[] = {nullptr};
+      execve(argv[0], argv.data(), env);
+      _exit(127);
+    }
+    if (c.input_on_terminal) {
+      EXPECT_TRUE(within_five_seconds([&] {
+        termios now{};
+        return tcgetattr(terminal, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0;
+      })) << "the run waits for the key";
+      EXPECT_EQ(write(controller, "x", 1), 1);
+    }
+    int status = 0;
+    EXPECT_TRUE(within_five_seconds([&] { return waitpid(child, &status, WNOHANG) == child; }))
+        << "the run ended";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+    // The run has ended: all it wrote waits on the terminal.
+    std::string shown;
+    char block[256];
+    for (pollfd ready{controller, POLLIN, 0}; poll(&ready, 1, 100) > 0;) {
+      ssize_t count = read(controller, block, sizeof block);
+      if (count <= 0) break;
+      shown.append(block, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(escaped(shown), escaped(c.on_terminal));
+    EXPECT_EQ(escaped(read_file(console).value_or("")), escaped(c.in_file));
+    (void)kill(child, SIGKILL);
+    (void)waitpid(child, nullptr, 0);
+    (void)close(controller);
+    (void)close(terminal);
+  }
+}
+
 TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   SKIP_UNDER_WINE();
   if (testing_dos_program()) GTEST_SKIP() << "DOS has no pseudo-terminals";
@@ -367,7 +479,16 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
                               SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
   // An emulator of another processor keeps the real-time signals for itself.
-  if (settings().emulator.empty()) signals.push_back(SIGRTMIN + 1);
+  // Linux numbers them from 32 to 64; the C library keeps 32 and 33 for its
+  // threads, and a program over it cannot catch them, but this build's
+  // program has no C library.
+  if (settings().emulator.empty()) {
+    if (settings().program == DAKRO_BUILT_PROGRAM)
+      signals.insert(signals.end(), {32, 33});
+    else
+      std::cout << "not run on this system: signals 32 and 33: the C library keeps them\n";
+    signals.insert(signals.end(), {SIGRTMIN + 1, 64});
+  }
   for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;
