@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,47 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
               (Outcome{255, no_tested_text, "\r\n42\r\n0"}));
   }
+}
+
+// A fresh file system in memory mounted on `path` for as long as the object
+// lives; mounting needs root.
+class FreshDisk {
+ public:
+  explicit FreshDisk(const std::string& path) : path_(path) {
+    mounted_ =
+        mkdir(path.c_str(), 0755) == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~FreshDisk() {
+    if (mounted_) (void)umount2(path_.c_str(), MNT_DETACH);
+  }
+  FreshDisk(const FreshDisk&) = delete;
+  FreshDisk& operator=(const FreshDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(AnswerFileTest, FilesOfTheSameNumberOnTwoDisksAreTwoFiles) {
+  if (testing_dos_program()) GTEST_SKIP() << "DOS tells no file's identity";
+  if (testing_windows_program())
+    GTEST_SKIP() << "Wine gives both mounts the one serial of the drive they are on";
+  // The first file made on a fresh disk of this kind gets the same number on
+  // each: only the disk tells the two apart.
+  ScopedTempDir dir;
+  FreshDisk one(dir / "one"), two(dir / "two");
+  if (!one.mounted() || !two.mounted()) GTEST_SKIP() << "mounting a file system needs root";
+  write_file(dir / "one/a.ok", "42");
+  write_file(dir / "two/a.out", "42");
+  struct stat expected {
+  }, tested{};
+  ASSERT_EQ(stat((dir / "one/a.ok").c_str(), &expected), 0);
+  ASSERT_EQ(stat((dir / "two/a.out").c_str(), &tested), 0);
+  if (expected.st_ino != tested.st_ino) GTEST_SKIP() << "the two disks numbered their files apart";
+  EXPECT_EQ(run_dakro(dir, {.args = {"one/a.ok", "two/a.out"}}),
+            (Outcome{0, equal_text, "\r\n10"}));
 }
 
 // A FIFO as the tested file, with a writer that opened it first and holds it
