@@ -389,6 +389,41 @@ TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
             (Outcome{0, equal_text, "\r\n10"}));
 }
 
+TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
+  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
+  struct Case {
+    const char* name;
+    // What LAUNCH.COM holds open and passes as the command tail.
+    unsigned char handles;
+    std::string tail;
+    // What the checker shows, its status and the score file.
+    Outcome outcome;
+  } cases[] = {
+      // The tail ends at its first CR, whatever its length byte says: what
+      // follows is left over from an earlier command line.
+      {"a length byte that counts past the CR", 0, " A.OK A.OUT\r X Y", {0, equal_text, "\r\n10"}},
+      // The caller's handles fill all but two of the twenty a program has: the
+      // tested file finds none, which is the machine's doing, not the
+      // contestant's.
+      {"no handle left for the tested file", 13, " A.OK A.OUT", {253, no_score_text, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    write_file(dir / "launch.com", launcher_com(c.handles, c.tail));
+    // The launcher runs the checker in the lines before the run's own,
+    // which only shows the usage text: it has no names and no interpreter.
+    std::string checker = testing_under_freedos() ? "D:\\DAKRO.EXE" : "E:\\DAKRO.EXE";
+    Outcome outcome = run_dakro(
+        dir, {.env = {"COMSPEC="}, .before = {"C:\\LAUNCH.COM " + checker + " >C:\\VIA.TXT"}});
+    EXPECT_EQ(outcome, (Outcome{251, usage_text, c.outcome.score}));
+    std::string via = read_file(dir / "VIA.TXT").value_or(read_file(dir / "via.txt").value_or(""));
+    EXPECT_EQ(escaped(via), escaped(c.outcome.console + static_cast<char>(c.outcome.status)));
+  }
+}
+
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.
 constexpr unsigned long file_size_limit = 1024;
 
@@ -470,6 +505,30 @@ TEST(DakroTest, AScoreFileOnAFullDiskIsReportedAndKeptAsItWas) {
     write_file(dir / "punctaj.txt", old_score);
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}}),
               (Outcome{253, c.console + no_score_text, old_score}));
+  }
+}
+
+TEST(DakroTest, AScoreFileOnADosDiskThatTakesOnlyPartOfTheRecordIsKeptAsItWas) {
+  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
+  // ROOM.COM, resident before the run, lets the disk take one byte of the
+  // record and no more: the byte that went is cut off again.
+  struct Case {
+    const char* name;
+    std::string tested;
+    std::string console;
+  } cases[] = {
+      {"the record of a verdict", "a.out", equal_text},
+      {"the record of a missing tested file", "none", no_tested_text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    write_file(dir / "room.com", room_com);
+    write_file(dir / "punctaj.txt", "\r\n10\r\n0");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .before = {"C:\\ROOM.COM"}}),
+              (Outcome{253, c.console + no_score_text, "\r\n10\r\n0"}));
   }
 }
 

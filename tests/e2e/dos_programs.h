@@ -53,4 +53,142 @@ inline const std::string fill_block(
 /// conventional memory that the next program may get non-zero.
 inline const std::string fill_com = fill_block + tail_com;
 
+/// STAND_IN.EXE: TAIL.COM's code as a program of the .EXE kind, behind a
+/// header of two paragraphs that loads it with its stack 256 bytes past
+/// its start.
+inline const std::string stand_in_exe =
+    std::string(
+        "\x4D\x5A"  // 'MZ'
+        "\x42\x00"  // bytes in the last page: the header's 32 and the code's 34
+        "\x01\x00"  // pages
+        "\x00\x00"  // relocations
+        "\x02\x00"  // paragraphs of the header
+        "\x10\x00"  // paragraphs needed past the image
+        "\x10\x00"  // paragraphs wanted past the image
+        "\x00\x00"  // SS, from the image's start
+        "\x00\x01"  // SP
+        "\x00\x00"  // checksum
+        "\x00\x00"  // IP
+        "\x00\x00"  // CS, from the image's start
+        "\x1C\x00"  // where the table of relocations would be
+        "\x00\x00"  // overlay
+        "\x00\x00\x00\x00",
+        32) +
+    tail_com;
+
+/// LAUNCH.COM, for `handles` up to 255 and a `tail` of up to 126 bytes:
+/// keeps 8 KiB of its block, opens NUL `handles` times and keeps the
+/// handles, which a child inherits, then runs the program that its own
+/// command tail names with the command tail `tail` (a length byte, `tail`
+/// and a CR). Once the child has ended, writes its ERRORLEVEL as one byte to
+/// standard output (FEh when the program could not run) and ends with it.
+inline std::string launcher_com(unsigned char handles, const std::string& tail) {
+  const std::string code(
+      "\xBC\x00\x20"          // start: mov sp, 2000h
+      "\xB4\x4A"              // mov ah, 4Ah
+      "\xBB\x00\x02"          // mov bx, 200h
+      "\xCD\x21"              // int 21h
+      "\xBE\x81\x00"          // mov si, 81h
+      "\x80\x3C\x20"          // skip: cmp byte [si], ' '
+      "\x75\x03"              // jne named
+      "\x46"                  // inc si
+      "\xEB\xF8"              // jmp skip
+      "\x89\xF2"              // named: mov dx, si
+      "\x80\x3C\x20"          // ends: cmp byte [si], ' '
+      "\x76\x03"              // jbe done
+      "\x46"                  // inc si
+      "\xEB\xF8"              // jmp ends
+      "\xC6\x04\x00"          // done: mov byte [si], 0
+      "\x8A\x0E\x93\x01"      // mov cl, [handles]
+      "\x30\xED"              // xor ch, ch
+      "\xE3\x0E"              // jcxz run
+      "\x51"                  // opens: push cx
+      "\x52"                  // push dx
+      "\xB8\x00\x3D"          // mov ax, 3D00h
+      "\xBA\x7E\x01"          // mov dx, nul_name
+      "\xCD\x21"              // int 21h
+      "\x5A"                  // pop dx
+      "\x59"                  // pop cx
+      "\xE2\xF2"              // loop opens
+      "\x8C\x0E\x89\x01"      // run: mov [params+4], cs
+      "\x8C\x0E\x8D\x01"      // mov [params+8], cs
+      "\x8C\x0E\x91\x01"      // mov [params+12], cs
+      "\xBB\x85\x01"          // mov bx, params
+      "\x89\x26\x82\x01"      // mov [saved_sp], sp
+      "\xB8\x00\x4B"          // mov ax, 4B00h
+      "\xCD\x21"              // int 21h
+      "\xFA"                  // cli
+      "\x8C\xCB"              // mov bx, cs
+      "\x8E\xD3"              // mov ss, bx
+      "\x2E\x8B\x26\x82\x01"  // mov sp, [cs:saved_sp]
+      "\xFB"                  // sti
+      "\x8E\xDB"              // mov ds, bx
+      "\x8E\xC3"              // mov es, bx
+      "\xB0\xFE"              // mov al, 0FEh
+      "\x72\x04"              // jc report
+      "\xB4\x4D"              // mov ah, 4Dh
+      "\xCD\x21"              // int 21h
+      "\xA2\x84\x01"          // report: mov [code], al
+      "\xB4\x40"              // mov ah, 40h
+      "\xBB\x01\x00"          // mov bx, 1
+      "\xB9\x01\x00"          // mov cx, 1
+      "\xBA\x84\x01"          // mov dx, code
+      "\xCD\x21"              // int 21h
+      "\xA0\x84\x01"          // mov al, [code]
+      "\xB4\x4C"              // mov ah, 4Ch
+      "\xCD\x21"              // int 21h
+      "\x4E\x55\x4C\x00"      // nul_name: db 'NUL', 0
+      "\x00\x00"              // saved_sp: dw 0
+      "\x00"                  // code: db 0
+      "\x00\x00"              // params: dw 0: the launcher's environment
+      "\x94\x01\x00\x00"      // dw tail, 0: its segment, set above
+      "\x5C\x00\x00\x00"      // dw 5Ch, 0: the first file control block
+      "\x6C\x00\x00\x00"      // dw 6Ch, 0: the second
+      ,
+      147);
+  return code + static_cast<char>(handles) + static_cast<char>(tail.size()) + tail + "\r";
+}
+
+/// ROOM.COM: stays resident and stands for a disk with one byte of room left
+/// for the files that programs open (handles 5 and up): the first write of
+/// at least one byte to such a handle writes its first byte alone, the
+/// second writes nothing, as a full disk does; every later write, and a
+/// write of no bytes, which cuts a file where its handle stands, goes through.
+inline const std::string room_com(
+    "\xEB\x3F"                  // start: jmp install
+    "\x00\x00\x00\x00"          // old21: dd 0
+    "\x00"                      // writes: db 0
+    "\x80\xFC\x40"              // hook: cmp ah, 40h
+    "\x75\x30"                  // jne pass
+    "\x83\xFB\x05"              // cmp bx, 5
+    "\x72\x2B"                  // jb pass
+    "\xE3\x29"                  // jcxz pass
+    "\x2E\x80\x3E\x06\x01\x02"  // cmp byte [cs:writes], 2
+    "\x73\x21"                  // jae pass
+    "\x2E\xFE\x06\x06\x01"      // inc byte [cs:writes]
+    "\x2E\x80\x3E\x06\x01\x01"  // cmp byte [cs:writes], 1
+    "\x75\x0E"                  // jne full
+    "\x51"                      // push cx
+    "\xB9\x01\x00"              // mov cx, 1
+    "\x9C"                      // pushf
+    "\x2E\xFF\x1E\x02\x01"      // call far [cs:old21]
+    "\x59"                      // pop cx
+    "\xCA\x02\x00"              // retf 2
+    "\x31\xC0"                  // full: xor ax, ax
+    "\xF8"                      // clc
+    "\xCA\x02\x00"              // retf 2
+    "\x2E\xFF\x2E\x02\x01"      // pass: jmp far [cs:old21]
+    "\xB8\x21\x35"              // install: mov ax, 3521h
+    "\xCD\x21"                  // int 21h
+    "\x89\x1E\x02\x01"          // mov [old21], bx
+    "\x8C\x06\x04\x01"          // mov [old21+2], es
+    "\xB8\x21\x25"              // mov ax, 2521h
+    "\xBA\x07\x01"              // mov dx, hook
+    "\xCD\x21"                  // int 21h
+    "\xBA\x15\x00"              // mov dx, (install - start + 100h + 15) / 16
+    "\xB8\x00\x31"              // mov ax, 3100h
+    "\xCD\x21"                  // int 21h
+    ,
+    94);
+
 }  // namespace dakro_test

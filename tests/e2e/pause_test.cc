@@ -194,19 +194,23 @@ TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
   struct Case {
     const char* name;
     std::string program;
+    std::string file_name = "STAND_IN.COM";
   } cases[] = {
       // The command tail comes with the CR after it that the length leaves out.
       {"a stand-in that writes its command tail", tail_com},
       // The checker keeps no more memory than its own segment, and nothing of
       // it lies in the block that the interpreter gets and uses.
       {"a stand-in that first fills the whole block it gets", fill_com},
+      // An interpreter may be a program of either kind.
+      {"a stand-in of the .EXE kind", stand_in_exe, "STAND_IN.EXE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    write_file(dir / "stand_in.com", c.program);
-    EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\STAND_IN.COM"}}),
-              (Outcome{251, usage_text + " /c pause", std::nullopt}));
+    write_file(dir / c.file_name, c.program);
+    EXPECT_EQ(
+        run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\" + c.file_name}}),
+        (Outcome{251, usage_text + " /c pause", std::nullopt}));
   }
 }
 
