@@ -269,13 +269,15 @@ TEST(BoundTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
 
 // A named pipe of the contestant's program as an answer file: its first
 // bytes `sent`, if any, and how many seconds after that it keeps its end open
-// without writing.
+// without writing; before them, if `silent_ms` is given, that many
+// milliseconds of silence.
 struct NamedPipeCase {
   const char* name;
   bool tested;
   std::string sent;
   const char* seconds;
   Outcome outcome;
+  const char* silent_ms = nullptr;
 };
 
 void check_named_pipe_case(const NamedPipeCase& c, int number) {
@@ -289,6 +291,7 @@ void check_named_pipe_case(const NamedPipeCase& c, int number) {
       "\\\\.\\pipe\\dakro-" + std::to_string(getpid()) + "-" + std::to_string(number);
   std::vector<std::string> writer_args = {pipe_name, c.seconds};
   if (!c.sent.empty()) writer_args.push_back(c.sent);
+  if (c.silent_ms != nullptr) writer_args.push_back(c.silent_ms);
   pid_t writer = start_and_hear(dir, with_args(pipe_command, writer_args), "listening");
   if (writer > 0) {
     std::vector<std::string> args = {"a.ok", pipe_name};
@@ -301,6 +304,13 @@ void check_named_pipe_case(const NamedPipeCase& c, int number) {
 // A pipe that its writer closed has come to its end, as a file does.
 TEST(HostileTest, ANamedPipeEndsItsInputWhenItsWriterClosesIt) {
   check_named_pipe_case({"the answer, then closed", true, "42", "0", {0, equal_text, "\r\n10"}}, 0);
+}
+
+// Nothing yet is no end, and a second's silence is well within the bound.
+TEST(HostileTest, ANamedPipeSilentForAMomentIsWaitedFor) {
+  check_named_pipe_case(
+      {"silent for a second, then the answer", true, "42", "1", {0, equal_text, "\r\n10"}, "1000"},
+      3);
 }
 
 TEST(BoundTest, ANamedPipeWhoseWriterFallsSilentIsGivenUpAfterTenSeconds) {
