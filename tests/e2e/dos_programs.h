@@ -191,4 +191,40 @@ inline const std::string room_com(
     ,
     94);
 
+/// KEY.COM, for the key of `scan` code and `character` (0 for a key that has
+/// none, such as F1): puts the key into the keyboard's buffer, as if it had
+/// been pressed, and ends.
+inline std::string key_com(unsigned char scan, unsigned char character) {
+  return std::string(
+             "\xB4\x05"  // mov ah, 05h: store a key
+             "\xB9",     // mov cx, scan * 256 + character
+             3) +
+         static_cast<char>(character) + static_cast<char>(scan) +
+         std::string(
+             "\xCD\x16"      // int 16h
+             "\xB8\x00\x4C"  // mov ax, 4C00h
+             "\xCD\x21",     // int 21h
+             7);
+}
+
+/// NEXT.COM: puts the key z into the keyboard's buffer, reads one byte of
+/// the console as a program reads a key, writes it to standard output and
+/// ends: z, unless an earlier program left part of a key unread.
+inline const std::string next_key_com(
+    "\xB4\x05"      // mov ah, 05h: store a key
+    "\xB9\x7A\x2C"  // mov cx, 2C7Ah: z
+    "\xCD\x16"      // int 16h
+    "\xB4\x07"      // mov ah, 07h: read a byte of the console
+    "\xCD\x21"      // int 21h
+    "\xA2\x20\x01"  // mov [key], al
+    "\xB4\x40"      // mov ah, 40h: write
+    "\xBB\x01\x00"  // mov bx, 1
+    "\xB9\x01\x00"  // mov cx, 1
+    "\xBA\x20\x01"  // mov dx, key
+    "\xCD\x21"      // int 21h
+    "\xB8\x00\x4C"  // mov ax, 4C00h
+    "\xCD\x21"      // int 21h
+    "\x00",         // key: db 0
+    33);
+
 }  // namespace dakro_test

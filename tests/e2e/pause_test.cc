@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -211,6 +212,38 @@ TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
     EXPECT_EQ(
         run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\" + c.file_name}}),
         (Outcome{251, usage_text + " /c pause", std::nullopt}));
+  }
+}
+
+TEST(PauseTest, TheDosKeyWaitTakesTheWholeKey) {
+  if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
+  // KEY.COM presses the key before the checker waits on the console with no
+  // interpreter to run; NEXT.COM then reads what the console holds.
+  struct Case {
+    const char* name;
+    unsigned char scan, character;
+  } cases[] = {
+      {"a letter", 0x1E, 'a'},
+      // It comes as two bytes, 0 and the key's scan code.
+      {"F1, a key without a character", 0x3B, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "key.com", key_com(c.scan, c.character));
+    write_file(dir / "next.com", next_key_com);
+    std::string checker = testing_under_freedos() ? "D:\\DAKRO.EXE" : "E:\\DAKRO.EXE";
+    EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
+                              .before = {"C:\\KEY.COM", checker + " >C:\\WAITED.TXT",
+                                         "C:\\NEXT.COM >C:\\NEXT.TXT"}}),
+              (Outcome{251, usage_text, std::nullopt}));
+    auto either_case = [&](const std::string& name) {
+      std::string upper = name;
+      for (char& letter : upper) letter = static_cast<char>(std::toupper(letter));
+      return read_file(dir / upper).value_or(read_file(dir / name).value_or("absent"));
+    };
+    EXPECT_EQ(escaped(either_case("waited.txt")), escaped(usage_text + prompt + "\r\n"));
+    EXPECT_EQ(escaped(either_case("next.txt")), escaped("z")) << "nothing of the key is left";
   }
 }
 
