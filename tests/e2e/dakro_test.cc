@@ -396,16 +396,20 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
     // What LAUNCH.COM holds open and passes as the command tail.
     unsigned char handles;
     std::string tail;
-    // What the checker shows, its status and the score file.
-    Outcome outcome;
+    // The checker's record, if any, its console and its status in three
+    // digits.
+    std::string record;
+    std::string console;
+    std::string status;
   } cases[] = {
       // The tail ends at its first CR, whatever its length byte says: what
       // follows is left over from an earlier command line.
-      {"a length byte that counts past the CR", 0, " A.OK A.OUT\r X Y", {0, equal_text, "\r\n10"}},
+      {"a length byte that counts past the CR", 0, " A.OK A.OUT\r X Y", "\r\n10", equal_text,
+       "000"},
       // The caller's handles fill all but two of the twenty a program has: the
       // tested file finds none, which is the machine's doing, not the
       // contestant's.
-      {"no handle left for the tested file", 13, " A.OK A.OUT", {253, no_score_text, ""}},
+      {"no handle left for the tested file", 13, " A.OK A.OUT", "", no_score_text, "253"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,14 +417,15 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
     write_file(dir / "a.ok", "42");
     write_file(dir / "a.out", "42");
     write_file(dir / "launch.com", launcher_com(c.handles, c.tail));
-    // The launcher runs the checker in the lines before the run's own,
-    // which only shows the usage text: it has no names and no interpreter.
+    // The launcher runs the checker in the lines before the run's own, which
+    // only shows the usage text: it has no names and no interpreter. What
+    // the launcher shows then follows the record in the score file, the one
+    // file of drive C: that every DOS back end brings back.
     std::string checker = testing_under_freedos() ? "D:\\DAKRO.EXE" : "E:\\DAKRO.EXE";
-    Outcome outcome = run_dakro(
-        dir, {.env = {"COMSPEC="}, .before = {"C:\\LAUNCH.COM " + checker + " >C:\\VIA.TXT"}});
-    EXPECT_EQ(outcome, (Outcome{251, usage_text, c.outcome.score}));
-    std::string via = read_file(dir / "VIA.TXT").value_or(read_file(dir / "via.txt").value_or(""));
-    EXPECT_EQ(escaped(via), escaped(c.outcome.console + static_cast<char>(c.outcome.status)));
+    EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
+                              .before = {"C:\\LAUNCH.COM " + checker + " >C:\\VIA.TXT",
+                                         "type C:\\VIA.TXT >>C:\\PUNCTAJ.TXT"}}),
+              (Outcome{251, usage_text, c.record + c.console + c.status}));
   }
 }
 

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -232,18 +231,14 @@ TEST(PauseTest, TheDosKeyWaitTakesTheWholeKey) {
     ScopedTempDir dir;
     write_file(dir / "key.com", key_com(c.scan, c.character));
     write_file(dir / "next.com", next_key_com);
+    // What the checker and NEXT.COM show goes to the score file, which the
+    // checker does not open on its way to the pause: it is the one file of
+    // drive C: that every DOS back end brings back.
     std::string checker = testing_under_freedos() ? "D:\\DAKRO.EXE" : "E:\\DAKRO.EXE";
     EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
-                              .before = {"C:\\KEY.COM", checker + " >C:\\WAITED.TXT",
-                                         "C:\\NEXT.COM >C:\\NEXT.TXT"}}),
-              (Outcome{251, usage_text, std::nullopt}));
-    auto either_case = [&](const std::string& name) {
-      std::string upper = name;
-      for (char& letter : upper) letter = static_cast<char>(std::toupper(letter));
-      return read_file(dir / upper).value_or(read_file(dir / name).value_or("absent"));
-    };
-    EXPECT_EQ(escaped(either_case("waited.txt")), escaped(usage_text + prompt + "\r\n"));
-    EXPECT_EQ(escaped(either_case("next.txt")), escaped("z")) << "nothing of the key is left";
+                              .before = {"C:\\KEY.COM", checker + " >C:\\PUNCTAJ.TXT",
+                                         "C:\\NEXT.COM >>C:\\PUNCTAJ.TXT"}}),
+              (Outcome{251, usage_text, usage_text + prompt + "\r\nz"}));
   }
 }
 
