@@ -393,8 +393,9 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
   if (!testing_dos_program()) GTEST_SKIP() << "needs the DOS program under DOS";
   struct Case {
     const char* name;
-    // What LAUNCH.COM holds open and passes as the command tail.
-    unsigned char handles;
+    // How many handles LAUNCH.COM leaves (255: it takes none) and the
+    // command tail it passes.
+    unsigned char handles_left;
     std::string tail;
     // The checker's record, if any, its console and its status in three
     // digits.
@@ -404,19 +405,19 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
   } cases[] = {
       // The tail ends at its first CR, whatever its length byte says: what
       // follows is left over from an earlier command line.
-      {"a length byte that counts past the CR", 0, " A.OK A.OUT\r X Y", "\r\n10", equal_text,
+      {"a length byte that counts past the CR", 255, " A.OK A.OUT\r X Y", "\r\n10", equal_text,
        "000"},
-      // The caller's handles fill all but two of the twenty a program has: the
-      // tested file finds none, which is the machine's doing, not the
-      // contestant's.
-      {"no handle left for the tested file", 13, " A.OK A.OUT", "", no_score_text, "253"},
+      // The caller leaves two handles, for the expected answer and the score
+      // file: the tested file finds none, which is the machine's doing, not
+      // the contestant's.
+      {"no handle left for the tested file", 2, " A.OK A.OUT", "", no_score_text, "253"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
     write_file(dir / "a.out", "42");
-    write_file(dir / "launch.com", launcher_com(c.handles, c.tail));
+    write_file(dir / "launch.com", launcher_com(c.handles_left, c.tail));
     // The launcher runs the checker in the lines before the run's own, which
     // only shows the usage text: it has no names and no interpreter. What
     // the launcher shows then follows the record in the score file, the one

@@ -76,14 +76,14 @@ inline const std::string stand_in_exe =
         32) +
     tail_com;
 
-/// LAUNCH.COM, for `handles` up to 255 and a `tail` of up to 126 bytes:
-/// keeps 8 KiB of its block, opens NUL `handles` times and keeps the
-/// handles, which a child inherits, then runs the program that its own
-/// command tail names with the command tail `tail` (a length byte, `tail`
-/// and a CR). Once the child has ended, writes its ERRORLEVEL to standard
-/// output in three digits (254 when the program could not run) and ends with
-/// it.
-inline std::string launcher_com(unsigned char handles, const std::string& tail) {
+/// LAUNCH.COM, for a `tail` of up to 126 bytes: keeps 8 KiB of its block;
+/// unless `handles_left` is 255, opens NUL until DOS refuses another handle
+/// and closes `handles_left` of them again, keeping the others, which a child
+/// inherits. Then runs the program that its own command tail names with the
+/// command tail `tail` (a length byte, `tail` and a CR). Once the child has
+/// ended, writes its ERRORLEVEL to standard output in three digits (254 when
+/// the program could not run) and ends with it.
+inline std::string launcher_com(unsigned char handles_left, const std::string& tail) {
   const std::string code(
       "\xBC\x00\x20"          // start: mov sp, 2000h
       "\xB4\x4A"              // mov ah, 4Ah
@@ -100,28 +100,34 @@ inline std::string launcher_com(unsigned char handles, const std::string& tail) 
       "\x46"                  // inc si
       "\xEB\xF8"              // jmp ends
       "\xC6\x04\x00"          // done: mov byte [si], 0
-      "\x8A\x0E\xAF\x01"      // mov cl, [handles]
-      "\x30\xED"              // xor ch, ch
-      "\xE3\x0E"              // jcxz run
-      "\x51"                  // opens: push cx
-      "\x52"                  // push dx
-      "\xB8\x00\x3D"          // mov ax, 3D00h
-      "\xBA\x97\x01"          // mov dx, nul_name
+      "\x89\x16\xB1\x01"      // mov [program], dx
+      "\x8A\x0E\xC5\x01"      // mov cl, [left]
+      "\x80\xF9\xFF"          // cmp cl, 0FFh
+      "\x74\x19"              // je run
+      "\xB8\x00\x3D"          // fill: mov ax, 3D00h
+      "\xBA\xAB\x01"          // mov dx, nul_name
       "\xCD\x21"              // int 21h
-      "\x5A"                  // pop dx
-      "\x59"                  // pop cx
-      "\xE2\xF2"              // loop opens
-      "\x8C\x0E\xA5\x01"      // run: mov [params+4], cs
-      "\x8C\x0E\xA9\x01"      // mov [params+8], cs
-      "\x8C\x0E\xAD\x01"      // mov [params+12], cs
-      "\xBB\xA1\x01"          // mov bx, params
-      "\x89\x26\x9B\x01"      // mov [saved_sp], sp
+      "\x72\x04"              // jc filled
+      "\x89\xC3"              // mov bx, ax
+      "\xEB\xF2"              // jmp fill
+      "\x30\xED"              // filled: xor ch, ch
+      "\xE3\x07"              // jcxz run
+      "\xB4\x3E"              // free: mov ah, 3Eh
+      "\xCD\x21"              // int 21h
+      "\x4B"                  // dec bx
+      "\xE2\xF9"              // loop free
+      "\x8C\x0E\xBB\x01"      // run: mov [params+4], cs
+      "\x8C\x0E\xBF\x01"      // mov [params+8], cs
+      "\x8C\x0E\xC3\x01"      // mov [params+12], cs
+      "\xBB\xB7\x01"          // mov bx, params
+      "\x8B\x16\xB1\x01"      // mov dx, [program]
+      "\x89\x26\xAF\x01"      // mov [saved_sp], sp
       "\xB8\x00\x4B"          // mov ax, 4B00h
       "\xCD\x21"              // int 21h
       "\xFA"                  // cli
       "\x8C\xCB"              // mov bx, cs
       "\x8E\xD3"              // mov ss, bx
-      "\x2E\x8B\x26\x9B\x01"  // mov sp, [cs:saved_sp]
+      "\x2E\x8B\x26\xAF\x01"  // mov sp, [cs:saved_sp]
       "\xFB"                  // sti
       "\x8E\xDB"              // mov ds, bx
       "\x8E\xC3"              // mov es, bx
@@ -129,37 +135,38 @@ inline std::string launcher_com(unsigned char handles, const std::string& tail) 
       "\x72\x04"              // jc report
       "\xB4\x4D"              // mov ah, 4Dh
       "\xCD\x21"              // int 21h
-      "\xA2\x9D\x01"          // report: mov [code], al
+      "\xA2\xB3\x01"          // report: mov [code], al
       "\x30\xE4"              // xor ah, ah
       "\xB3\x64"              // mov bl, 100
       "\xF6\xF3"              // div bl
       "\x04\x30"              // add al, '0'
-      "\xA2\x9E\x01"          // mov [digits], al
+      "\xA2\xB4\x01"          // mov [digits], al
       "\x88\xE0"              // mov al, ah
       "\x30\xE4"              // xor ah, ah
       "\xB3\x0A"              // mov bl, 10
       "\xF6\xF3"              // div bl
       "\x05\x30\x30"          // add ax, '00'
-      "\xA3\x9F\x01"          // mov [digits+1], ax
+      "\xA3\xB5\x01"          // mov [digits+1], ax
       "\xB4\x40"              // mov ah, 40h
       "\xBB\x01\x00"          // mov bx, 1
       "\xB9\x03\x00"          // mov cx, 3
-      "\xBA\x9E\x01"          // mov dx, digits
+      "\xBA\xB4\x01"          // mov dx, digits
       "\xCD\x21"              // int 21h
-      "\xA0\x9D\x01"          // mov al, [code]
+      "\xA0\xB3\x01"          // mov al, [code]
       "\xB4\x4C"              // mov ah, 4Ch
       "\xCD\x21"              // int 21h
       "\x4E\x55\x4C\x00"      // nul_name: db 'NUL', 0
       "\x00\x00"              // saved_sp: dw 0
+      "\x00\x00"              // program: dw 0
       "\x00"                  // code: db 0
       "\x30\x30\x30"          // digits: db '000'
       "\x00\x00"              // params: dw 0: the launcher's environment
-      "\xB0\x01\x00\x00"      // dw tail, 0: its segment, set above
+      "\xC6\x01\x00\x00"      // dw tail, 0: its segment, set above
       "\x5C\x00\x00\x00"      // dw 5Ch, 0: the first file control block
       "\x6C\x00\x00\x00"      // dw 6Ch, 0: the second
       ,
-      175);
-  return code + static_cast<char>(handles) + static_cast<char>(tail.size()) + tail + "\r";
+      197);
+  return code + static_cast<char>(handles_left) + static_cast<char>(tail.size()) + tail + "\r";
 }
 
 /// ROOM.COM: stays resident and stands for a disk with one byte of room left
