@@ -242,6 +242,60 @@ TEST(PauseTest, TheDosKeyWaitTakesTheWholeKey) {
   }
 }
 
+TEST(PauseTest, TheWindowsKeyWaitLeavesNothingOfTheKeysToTheNextProgram) {
+  std::vector<std::string> command = windows_helper_command("next_in_console");
+  if (command.empty()) GTEST_SKIP() << "needs the Windows program under Wine";
+  // Wine makes a console of the terminal that its program starts on. The
+  // helper runs the checker on it with no interpreter named, so that the
+  // checker waits for a key itself; forty keys come at once, and the
+  // checker must take them all from the helper, which reads the console next.
+  ScopedTempDir dir;
+  std::string program = "Z:" + settings().program;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  command.insert(command.end(), {"report.txt", program});
+  std::vector<char*> argv = c_strings(command);
+  int controller = -1, terminal = -1;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    (void)setsid();
+    (void)ioctl(terminal, TIOCSCTTY, 0);
+    for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+      (void)dup2(terminal, standard);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    alarm(60);
+    char* env[] = {nullptr};
+    execve(argv[0], argv.data(), env);
+    _exit(127);
+  }
+  (void)close(terminal);
+  // What Wine draws on the terminal is read away, so that it never fills.
+  std::string shown;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  bool ended = false, pressed = false;
+  while (!(ended = waitpid(child, &status, WNOHANG) == child) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{controller, POLLIN, 0};
+    char block[256];
+    ssize_t count = poll(&ready, 1, 10) > 0 ? read(controller, block, sizeof block) : 0;
+    if (count > 0) shown.append(block, static_cast<std::size_t>(count));
+    if (!pressed && shown.find("continue . . .") != std::string::npos) {
+      pressed = true;
+      std::string keys(40, 'k');
+      EXPECT_EQ(write(controller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+  }
+  if (!ended) {
+    (void)kill(child, SIGKILL);
+    (void)waitpid(child, nullptr, 0);
+  }
+  (void)close(controller);
+  ASSERT_TRUE(ended) << "the run did not end: " << escaped(shown);
+  EXPECT_TRUE(pressed) << "no prompt on the console: " << escaped(shown);
+  EXPECT_EQ(read_file(dir / "report.txt"), "status 251, keys left 0\r\n");
+}
+
 TEST(PauseTest, TheWindowsInterpreterPausesAfterTheUsageText) {
   if (!testing_windows_program()) GTEST_SKIP() << "needs the Windows program under Wine";
   // The real cmd.exe, reading its key from the null device: its prompt must
