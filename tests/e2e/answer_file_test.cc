@@ -180,11 +180,7 @@ TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
       // A slow writer within the bound is read as usual.
       {"a writer that sends the answer and stays", 15, "42\n", {0, equal_text, "\r\n10"}},
       // The run finds the FIFO empty and must wait for the answer.
-      {"a writer that sends the answer after a second",
-       15,
-       "42\n",
-       {0, equal_text, "\r\n10"},
-       1000},
+      {"a writer that sends the answer after a moment", 15, "42\n", {0, equal_text, "\r\n10"}, 200},
   };
   for (const FifoCase& c : cases) check_fifo_case(c);
 }

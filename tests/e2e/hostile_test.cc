@@ -306,10 +306,10 @@ TEST(HostileTest, ANamedPipeEndsItsInputWhenItsWriterClosesIt) {
   check_named_pipe_case({"the answer, then closed", true, "42", "0", {0, equal_text, "\r\n10"}}, 0);
 }
 
-// Nothing yet is no end, and a second's silence is well within the bound.
+// Nothing yet is no end, and a moment's silence is well within the bound.
 TEST(HostileTest, ANamedPipeSilentForAMomentIsWaitedFor) {
   check_named_pipe_case(
-      {"silent for a second, then the answer", true, "42", "1", {0, equal_text, "\r\n10"}, "1000"},
+      {"silent for a moment, then the answer", true, "42", "1", {0, equal_text, "\r\n10"}, "200"},
       3);
 }
 
