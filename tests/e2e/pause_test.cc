@@ -565,16 +565,9 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   std::vector<int> signals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGALRM,
                               SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
   // An emulator of another processor keeps the real-time signals for itself.
-  // Linux numbers them from 32 to 64; the C library keeps 32 and 33 for its
-  // threads, and a program over it cannot catch them, but this build's
-  // program has no C library.
-  if (settings().emulator.empty()) {
-    if (settings().program == DAKRO_BUILT_PROGRAM)
-      signals.insert(signals.end(), {32, 33});
-    else
-      std::cout << "not run on this system: signals 32 and 33: the C library keeps them\n";
-    signals.insert(signals.end(), {SIGRTMIN + 1, 64});
-  }
+  // The last of them is 64 on Linux; the first two, which the C library
+  // keeps for itself, have a row of the machine tests.
+  if (settings().emulator.empty()) signals.insert(signals.end(), {SIGRTMIN + 1, SIGRTMAX});
   for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;

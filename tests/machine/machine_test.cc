@@ -8,8 +8,10 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,6 +318,56 @@ TEST(MachineTest, TakingBackAPartOfARecordSparesARecordAppendedMeanwhile) {
     EXPECT_EQ(escaped(score.substr(std::min(score.size(), old_score.size()))),
               escaped("\r\n\r\n10"))
         << "A's two bytes and B's record after the old records";
+  }
+}
+
+// Polls `done` every hundredth of a second for at most five seconds.
+template <typename Done>
+bool within_five_seconds(Done done) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (done()) return true;
+    usleep(10 * 1000);
+  }
+  return done();
+}
+
+TEST(MachineTest, TheSignalsThatTheCLibraryKeepsEndTheKeyWaitOfTheProgramWithoutOne) {
+  // Signals 32 and 33 are real-time signals to the kernel, which end a
+  // process unless it catches them; the C library keeps them for its
+  // threads and catches neither for its program, so only the program
+  // without it is judged here.
+  for (int signal_number : {32, 33}) {
+    SCOPED_TRACE(signal_number);
+    int controller, terminal;
+    ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(terminal, &before), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      (void)setsid();
+      (void)ioctl(terminal, TIOCSCTTY, 0);
+      (void)dup2(terminal, 0);
+      (void)dup2(terminal, 1);
+      alarm(20);
+      char* argv[] = {const_cast<char*>(programs[0]), nullptr};
+      char* env[] = {nullptr};
+      execve(programs[0], argv, env);
+      _exit(127);
+    }
+    termios now{};
+    EXPECT_TRUE(within_five_seconds([&] {
+      return tcgetattr(terminal, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0;
+    })) << "the run waits for the key";
+    EXPECT_EQ(kill(child, signal_number), 0);
+    int status = 0;
+    EXPECT_TRUE(within_five_seconds([&] { return waitpid(child, &status, WNOHANG) == child; }));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    ASSERT_EQ(tcgetattr(terminal, &now), 0);
+    EXPECT_EQ(now.c_lflag, before.c_lflag) << "echo and line editing come back";
+    (void)kill(child, SIGKILL);
+    (void)waitpid(child, nullptr, 0);
+    (void)close(controller);
+    (void)close(terminal);
   }
 }
 
