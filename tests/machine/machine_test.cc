@@ -227,7 +227,7 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
     (void)close(holder);
     Conditions run{.refused_calls = {SYS_ppoll,
 #ifdef SYS_poll
-                                     SYS_poll,
+                                     SYS_poll, SYS_select,
 #endif
                                      SYS_pselect6},
                    .refused_error = 0};
