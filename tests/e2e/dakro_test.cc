@@ -422,9 +422,8 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
     // only shows the usage text: it has no names and no interpreter. What
     // the launcher shows then follows the record in the score file, the one
     // file of drive C: that every DOS back end brings back.
-    std::string checker = testing_under_freedos() ? "D:\\DAKRO.EXE" : "E:\\DAKRO.EXE";
     EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
-                              .before = {"C:\\LAUNCH.COM " + checker + " >C:\\VIA.TXT",
+                              .before = {"C:\\LAUNCH.COM " + dos_checker_path() + " >C:\\VIA.TXT",
                                          "type C:\\VIA.TXT >>C:\\PUNCTAJ.TXT"}}),
               (Outcome{251, usage_text, c.record + c.console + c.status}));
   }

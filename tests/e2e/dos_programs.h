@@ -5,7 +5,15 @@
 
 #include <string>
 
+#include "e2e/run_dakro.h"
+
 namespace dakro_test {
+
+/// The checker as a program run before it in the same session names it:
+/// where the DOSBox and FreeDOS back ends put it.
+inline std::string dos_checker_path() {
+  return testing_under_freedos() ? "D:\\DAKRO.EXE" : "E:\\DAKRO.EXE";
+}
 
 /// TAIL.COM: when a CR follows its command tail, as it does for every program
 /// that DOS starts, writes the tail to standard output; then ends with

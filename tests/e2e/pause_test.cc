@@ -234,9 +234,8 @@ TEST(PauseTest, TheDosKeyWaitTakesTheWholeKey) {
     // What the checker and NEXT.COM show goes to the score file, which the
     // checker does not open on its way to the pause: it is the one file of
     // drive C: that every DOS back end brings back.
-    std::string checker = testing_under_freedos() ? "D:\\DAKRO.EXE" : "E:\\DAKRO.EXE";
     EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
-                              .before = {"C:\\KEY.COM", checker + " >C:\\PUNCTAJ.TXT",
+                              .before = {"C:\\KEY.COM", dos_checker_path() + " >C:\\PUNCTAJ.TXT",
                                          "C:\\NEXT.COM >>C:\\PUNCTAJ.TXT"}}),
               (Outcome{251, usage_text, usage_text + prompt + "\r\nz"}));
   }
