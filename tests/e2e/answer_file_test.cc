@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "e2e/run_dakro.h"
@@ -115,8 +116,9 @@ TEST(AnswerFileTest, FilesOfTheSameNumberOnTwoDisksAreTwoFiles) {
 }
 
 // A FIFO as the tested file, with a writer that opened it first and holds it
-// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it),
-// silent for `silent_ms` before it sends them.
+// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it);
+// with `silent_ms`, it sends them that long after the run has opened the
+// FIFO and found it empty.
 struct FifoCase {
   const char* name;
   int writer_seconds;
@@ -125,19 +127,40 @@ struct FifoCase {
   int silent_ms = 0;
 };
 
+// True once process `pid` holds `path` open, or has ended; waits at most
+// five seconds for either.
+bool holds_open_or_ended(pid_t pid, const std::string& path) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  for (int tries = 0; tries < 500; ++tries) {
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0)
+      return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error))
+      if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+    usleep(10 * 1000);
+  }
+  return false;
+}
+
 void check_fifo_case(const FifoCase& c) {
   if (testing_dos_program() || testing_windows_program())
     GTEST_SKIP() << "needs FIFOs of the native system";
   SCOPED_TRACE(c.name);
-  ScopedTempDir dir;
+  ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
   std::string fifo = dir / "a.out";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   pid_t writer = -1;
   // The writer is there before the checker opens the FIFO: a reader of the
-  // test's own lets its open go through, and it says when it has opened.
+  // test's own lets its open go through, and it says when it has opened. A
+  // late writer is told when the run has the FIFO open too, so that its
+  // bytes never meet a FIFO without a reader.
   int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_NE(holder, -1);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
   if (c.writer_seconds >= 0) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -150,7 +173,8 @@ void check_fifo_case(const FifoCase& c) {
       };
       if (c.silent_ms == 0) send();
       (void)!write(ready[1], "r", 1);
-      if (c.silent_ms > 0) {
+      char said;
+      if (c.silent_ms > 0 && read(go[0], &said, 1) == 1) {
         usleep(static_cast<useconds_t>(c.silent_ms) * 1000);
         send();
       }
@@ -162,11 +186,19 @@ void check_fifo_case(const FifoCase& c) {
     ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
     (void)close(ready[0]);
   }
-  (void)close(holder);
+  if (c.silent_ms == 0) (void)close(holder);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+  StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}}, outside / "console");
+  if (c.silent_ms > 0) {
+    EXPECT_TRUE(holds_open_or_ended(run.pid, fifo));
+    (void)close(holder);
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+  }
+  EXPECT_EQ(finish_dakro(dir, run), c.outcome);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
       << "the run outlasted the bound on a pipe's silence";
+  (void)close(go[0]);
+  (void)close(go[1]);
   if (writer > 0) {
     (void)kill(writer, SIGKILL);
     (void)waitpid(writer, nullptr, 0);

@@ -206,7 +206,8 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
     write_file(dir / "a.ok", "42");
     std::string fifo = dir / "a.out";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    // A reader of the test's own lets the writer's open go through.
+    // A reader of the test's own lets the writer's open go through, and
+    // stays while the run lasts, so that the writer's bytes always find one.
     int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_NE(holder, -1);
     int ready[2];
@@ -224,7 +225,6 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
     char said;
     ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
     (void)close(ready[0]);
-    (void)close(holder);
     Conditions run{.refused_calls = {SYS_ppoll,
 #ifdef SYS_poll
                                      SYS_poll, SYS_select,
@@ -233,6 +233,7 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
                    .refused_error = 0};
     EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
               (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
+    (void)close(holder);
     (void)kill(writer, SIGKILL);
     (void)waitpid(writer, nullptr, 0);
   }
