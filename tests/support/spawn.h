@@ -56,6 +56,10 @@ pid_t spawn(const Child& child);
 /// `pid` is no process).
 int wait_for(pid_t pid);
 
+/// True once the process `pid` holds `path` open, or has ended; waits at most
+/// five seconds for either.
+bool holds_open_or_ended(pid_t pid, const std::string& path);
+
 /// Ends the process `pid` at once, and waits for it; nothing when `pid` is
 /// no process.
 void end(pid_t pid);
