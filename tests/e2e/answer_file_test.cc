@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,32 +158,13 @@ TEST(AnswerFileTest, AScoreFileCreatedByTheRunIsNoAnswer) {
             (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
-// A fresh file system in memory mounted on `path` for as long as the object
-// lives; mounting needs root.
-class FreshDisk {
- public:
-  explicit FreshDisk(const std::string& path) : path_(path) {
-    mounted_ =
-        mkdir(path.c_str(), 0755) == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~FreshDisk() {
-    if (mounted_) (void)umount2(path_.c_str(), MNT_DETACH);
-  }
-  FreshDisk(const FreshDisk&) = delete;
-  FreshDisk& operator=(const FreshDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 TEST(AnswerFileTest, FilesOfTheSameNumberOnTwoDisksAreTwoFiles) {
   // The first file made on a fresh disk of this kind gets the same number on
   // each: only the disk tells the two apart.
   ScopedTempDir dir;
-  FreshDisk one(dir / "one"), two(dir / "two");
+  ASSERT_EQ(mkdir((dir / "one").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "two").c_str(), 0755), 0);
+  MemoryDisk one(dir / "one", 65536), two(dir / "two", 65536);
   if (!one.mounted() || !two.mounted()) GTEST_SKIP() << "mounting a file system needs root";
   write_file(dir / "one/a.ok", "42");
   write_file(dir / "two/a.out", "42");
@@ -297,10 +277,7 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
                        .dir = dir.path(),
                        .handles = {kept, out, kept},
                        .terminal = terminal,
-                       .prepare = [] {
-                         alarm(20);
-                         return true;
-                       }});
+                       .prepare = alarm_after(20)});
   (void)close(out);
   int status = wait_for(child);
   ASSERT_NE(status, -1);

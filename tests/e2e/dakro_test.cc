@@ -1,7 +1,6 @@
 // The checker run from outside: console bytes, score file bytes and exit
 // status for every way a run can end.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -484,27 +483,6 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.
 constexpr unsigned long file_size_limit = 1024;
 
-// A file system of `bytes` in memory, mounted on a directory for as long as
-// the object lives, so that a test can fill a disk; mounting needs root.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& path, long bytes) : path_(path) {
-    std::string options = "size=" + std::to_string(bytes);
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) (void)umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 // A score file with no room for the whole record, at a shell's file-size
 // limit or on a full disk: the part that fits is taken back.
 TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
@@ -543,7 +521,7 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + bound.name);
       ScopedTempDir dir;
-      std::optional<SmallDisk> disk;
+      std::optional<MemoryDisk> disk;
       if (bound.full_disk) {
         // Room for the two answer files and the score file's one page.
         disk.emplace(dir.path(), static_cast<long>(3 * page));

@@ -114,10 +114,7 @@ TEST(PauseTest, TheInterpreterFindsOpenTheStandardHandlesClosedAtTheStart) {
                          .env = std::vector<std::string>{"COMSPEC=" + interpreter},
                          .dir = dir.path(),
                          .handles = handles,
-                         .prepare = [] {
-                           alarm(20);
-                           return true;
-                         }});
+                         .prepare = alarm_after(20)});
     (void)close(out);
     int status = wait_for(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
@@ -241,10 +238,7 @@ TEST(PauseTest, TheWindowsKeyWaitLeavesNothingOfTheKeysToTheNextProgram) {
                        .dir = dir.path(),
                        .handles = {terminal, terminal, terminal},
                        .terminal = terminal,
-                       .prepare = [] {
-                         alarm(60);
-                         return true;
-                       }});
+                       .prepare = alarm_after(60)});
   (void)close(terminal);
   // What Wine draws on the terminal is read away, so that it never fills.
   std::string shown;
@@ -320,6 +314,17 @@ std::string read_until(int fd, const std::string& text) {
   return seen;
 }
 
+// Opens a pseudo-terminal that adds no CR of its own before an LF, so that
+// the bytes that come out are the checker's; `settings` are its settings then.
+// False when it could not be made so.
+bool open_terminal(int& controller, int& terminal, termios& settings) {
+  if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0 ||
+      tcgetattr(terminal, &settings) != 0)
+    return false;
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return tcsetattr(terminal, TCSANOW, &settings) == 0;
+}
+
 // The checker run with the wrong number of names and no interpreter, on a
 // new pseudo-terminal that is its controlling terminal, until it waits for
 // the key with echo and line editing off; started with `ignored` ignored, as
@@ -327,14 +332,10 @@ std::string read_until(int fd, const std::string& text) {
 class KeyWait {
  public:
   explicit KeyWait(int ignored = 0) {
-    if (openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0) {
+    if (!open_terminal(controller_, terminal_, before_)) {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
-    EXPECT_EQ(tcgetattr(terminal_, &before_), 0);
-    // The terminal must not add CRs of its own: the bytes are the checker's.
-    before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &before_), 0);
     child_ = spawn({.argv = dakro_command(),
                     .env = std::vector<std::string>{},
                     .handles = {terminal_, terminal_, kept},
@@ -448,11 +449,8 @@ TEST(PauseTest, OnlyATerminalOnStandardInputIsWaitedOn) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
     int controller, terminal;
-    ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
     termios settings{};
-    ASSERT_EQ(tcgetattr(terminal, &settings), 0);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &settings), 0);
+    ASSERT_TRUE(open_terminal(controller, terminal, settings));
     std::string console = dir / "console";
     int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_NE(out, -1);
@@ -461,10 +459,7 @@ TEST(PauseTest, OnlyATerminalOnStandardInputIsWaitedOn) {
                          .handles = {c.input_on_terminal ? terminal : null_device,
                                      c.input_on_terminal ? out : terminal, kept},
                          .terminal = terminal,
-                         .prepare = [] {
-                           alarm(20);
-                           return true;
-                         }});
+                         .prepare = alarm_after(20)});
     (void)close(out);
     if (c.input_on_terminal) {
       EXPECT_TRUE(within_five_seconds([&] {
@@ -537,11 +532,8 @@ char process_state(pid_t pid) {
 
 TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   int controller, terminal;
-  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(terminal, &before), 0);
-  before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+  ASSERT_TRUE(open_terminal(controller, terminal, before));
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   // As a shell with job control runs it: the session's leader waits while
@@ -592,11 +584,8 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
 
 TEST(PauseTest, ARunStartedInTheBackgroundWaitsOnceInTheForeground) {
   int controller, terminal;
-  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(terminal, &before), 0);
-  before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+  ASSERT_TRUE(open_terminal(controller, terminal, before));
   int report[2], foreground[2];
   ASSERT_EQ(pipe(report), 0);
   ASSERT_EQ(pipe(foreground), 0);

@@ -54,6 +54,13 @@ bool set_up(const Child& child) {
 
 }  // namespace
 
+std::function<bool()> alarm_after(unsigned seconds) {
+  return [seconds] {
+    alarm(seconds);
+    return true;
+  };
+}
+
 pid_t spawn(const Child& child) {
   // Everything execve needs is made before the fork.
   std::vector<std::string> argv = child.argv;

@@ -46,6 +46,10 @@ struct Child {
   std::function<int()> body = {};
 };
 
+/// A `prepare` that bounds the child's time: SIGALRM ends its program after
+/// `seconds`.
+std::function<bool()> alarm_after(unsigned seconds);
+
 /// Starts `child`: its process, or -1 when none could be made. A program
 /// starts with no descriptor of the harness's but its standard handles (a
 /// bound on its descriptors means the same anywhere); a body keeps them all.
