@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -495,8 +496,8 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
                               SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
   // An emulator of another processor keeps the real-time signals for itself.
   // glibc keeps the first two, 32 and 33, for its threads and takes no
-  // handler for them: the program over the C library must end the same. The
-  // last of them is 64 on Linux.
+  // handler for them: the program over the C library must end the same.
+  // SIGRTMAX, the last, is 64 on Linux.
   if (settings().emulator.empty()) signals.insert(signals.end(), {SIGRTMIN + 1, 32, 33, SIGRTMAX});
   for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));

@@ -27,12 +27,17 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/spawn.h"
 
 namespace {
 
+using dakro_test::end;
 using dakro_test::escaped;
+using dakro_test::kept;
+using dakro_test::null_device;
 using dakro_test::read_file;
 using dakro_test::ScopedTempDir;
+using dakro_test::spawn;
 using dakro_test::write_file;
 
 // The two Linux programs of this build.
@@ -209,15 +214,14 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
     ASSERT_NE(holder, -1);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    pid_t writer = fork();
-    if (writer == 0) {
+    pid_t writer = spawn({.body = [&] {
       int fd = open(fifo.c_str(), O_WRONLY);
       (void)!write(ready[1], "r", 1);
       sleep(1);
       (void)!write(fd, "42\n", 3);
       sleep(20);
-      _exit(0);
-    }
+      return 0;
+    }});
     (void)close(ready[1]);
     char said;
     ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
@@ -231,8 +235,7 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
     EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
               (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
     (void)close(holder);
-    (void)kill(writer, SIGKILL);
-    (void)waitpid(writer, nullptr, 0);
+    end(writer);
   }
 }
 
@@ -242,35 +245,32 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
 pid_t start_traced_at_writes(const char* program, const ScopedTempDir& dir,
                              const std::vector<std::string>& args, unsigned long limit,
                              const std::string& console) {
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(121);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in == -1 || out == -1 || dup2(in, 0) == -1 || dup2(out, 1) == -1) _exit(122);
-    (void)close_range(3, ~0u, 0);
-    rlimit size{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(123);
-    (void)signal(SIGXFSZ, SIG_DFL);
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog trace_writes{static_cast<unsigned short>(std::size(filter)), filter};
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 ||
-        prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &trace_writes) != 0)
-      _exit(124);
-    alarm(20);
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    char* env[] = {nullptr};
-    execve(program, argv.data(), env);
-    _exit(127);
-  }
+  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out == -1) ADD_FAILURE() << "no console file";
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t child =
+      spawn({.argv = argv,
+             .env = std::vector<std::string>{},
+             .dir = dir.path(),
+             .handles = {null_device, out, kept},
+             .prepare = [limit] {
+               rlimit size{limit, limit};
+               (void)signal(SIGXFSZ, SIG_DFL);
+               sock_filter filter[] = {
+                   BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 1),
+                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+               };
+               sock_fprog trace_writes{static_cast<unsigned short>(std::size(filter)), filter};
+               alarm(20);
+               return setrlimit(RLIMIT_FSIZE, &size) == 0 &&
+                      ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 &&
+                      prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &trace_writes) == 0;
+             }});
+  (void)close(out);
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) ||
       ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL) != 0)
