@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <span>
+
+#include "dakro/token_scan.h"
 
 namespace dakro {
 
@@ -23,25 +24,6 @@ constexpr std::array<bool, 256> token_enders = [] {
         byte == 0 || is_whitespace(static_cast<unsigned char>(byte));
   return enders;
 }();
-
-// How many leading bytes of `k` and `t`, a whole machine word at a time, are
-// the same and hold no byte below 0x21, so none that could end a token. The
-// rest is for the byte-wise comparison to settle.
-std::size_t same_words_within_tokens(const unsigned char* k, const unsigned char* t,
-                                     std::size_t size) {
-  using Word = std::size_t;
-  constexpr Word ones = static_cast<Word>(-1) / 0xFF;
-  std::size_t done = 0;
-  for (; size - done >= sizeof(Word); done += sizeof(Word)) {
-    Word a, b;
-    std::memcpy(&a, k + done, sizeof a);
-    std::memcpy(&b, t + done, sizeof b);
-    // Nonzero when some byte of `a` is below 0x21 (every byte that ends a
-    // token is).
-    if (a != b || ((a - ones * 0x21) & ~a & (ones << 7)) != 0) break;
-  }
-  return done;
-}
 
 // The block in hand of a file, refilled when it is used up.
 // Empty once that file's input has ended.
@@ -66,12 +48,13 @@ Block next_block(textio::Stream& in, std::span<const unsigned char>& block) {
 // verdict: two bytes that differ, or a byte that ends both tokens at once.
 // The end of the input counts as a byte that ends a token. `same` counts the
 // bytes found the same, and each stream is left on the byte that settled it.
-Outcome compare_side_by_side(textio::Stream& fk, textio::Stream& ft, std::uint64_t& same) {
+Outcome compare_side_by_side(textio::Stream& expected, textio::Stream& tested,
+                             std::uint64_t& same) {
   for (;;) {
     std::span<const unsigned char> k, t;
-    Block k_state = next_block(fk, k);
+    Block k_state = next_block(expected, k);
     if (k_state == Block::unreadable) return Outcome::expected_unreadable;
-    Block t_state = next_block(ft, t);
+    Block t_state = next_block(tested, t);
     if (t_state == Block::unreadable) return Outcome::tested_unreadable;
     if (k_state == Block::ended || t_state == Block::ended) {
       bool k_ends = k_state == Block::ended || ends_token(k[0]);
@@ -79,10 +62,13 @@ Outcome compare_side_by_side(textio::Stream& fk, textio::Stream& ft, std::uint64
       return k_ends && t_ends ? Outcome::equal : Outcome::different;
     }
     std::size_t common = std::min(k.size(), t.size());
-    std::size_t i = same_words_within_tokens(k.data(), t.data(), common);
-    while (i < common && k[i] == t[i] && !ends_token(k[i])) ++i;
-    textio::skip_input(fk, i);
-    textio::skip_input(ft, i);
+    // The scan stops at every byte below 0x21; the control bytes among them
+    // belong to the token, and the scan goes on after them.
+    std::size_t i = same_bytes_within_tokens(k.data(), t.data(), common);
+    while (i < common && k[i] == t[i] && !ends_token(k[i]))
+      i += 1 + same_bytes_within_tokens(k.data() + i + 1, t.data() + i + 1, common - i - 1);
+    textio::skip_input(expected, i);
+    textio::skip_input(tested, i);
     same += i;
     if (i < common)
       return ends_token(k[i]) && ends_token(t[i]) ? Outcome::equal : Outcome::different;

@@ -24,6 +24,9 @@ struct Stream {
   /// Input from an ordinary file whose size was known at its opening: the
   /// bytes of it not yet read; 0 when the size was not known.
   std::uint64_t unread = 0;
+  /// Input: the bytes read from the file so far, counted as far as the size
+  /// of a large read.
+  std::size_t read_so_far = 0;
   /// Which file the stream is, so that no other stream of the run reads it.
   sys::Identity identity;
   bool in_use = false;
@@ -52,7 +55,36 @@ constexpr unsigned char end_of_file_mark = 0x1A;
 // initialised data, in the one page of data that every run touches, and
 // the kernel maps no page of zeroed data that no run would use.
 constexpr std::size_t slot_count = 4;
-Stream slots[slot_count];
+
+// An ordinary file whose token goes on is read many blocks at a time, into a
+// large block of its slot's own after the table, so that the next call comes
+// that much later. Each read asks for as many bytes as the file has
+// given so far, from one block up to the large block's size: a verdict that
+// the first block settles costs what it did, one block read into the slot's
+// buffer, and so does every other kind of input, read a block at a time. The
+// large blocks' pages are touched only as far as a file reaches. CMake sets
+// the size for each system: one block where the program has a single segment
+// for code, data and stack.
+constexpr std::size_t large_read_size = DAKRO_LARGE_READ_SIZE;
+static_assert(large_read_size % buffer_size == 0);
+
+// A byte each where a read is one block: the large blocks are not used there.
+constexpr std::size_t large_block_size = large_read_size > buffer_size ? large_read_size : 1;
+constexpr std::size_t large_block_alignment = large_block_size > 1 ? 64 : 1;
+
+// The table and the large blocks in one object, the table first: so the
+// table stays beside the initialised data, whatever order the compiler lays
+// out objects in, and the large blocks come after everything a run touches.
+// (The DOS link script finds the table by the word "slots" in its name.)
+struct SlotsAndLargeBlocks {
+  Stream slots[slot_count];
+  alignas(large_block_alignment) unsigned char large_blocks[slot_count - 1][large_block_size] = {};
+};
+// Zeros at the start, with nothing for the start-up to run.
+constinit SlotsAndLargeBlocks slots_and_large_blocks;
+constexpr auto& slots = slots_and_large_blocks.slots;
+constexpr auto& large_blocks = slots_and_large_blocks.large_blocks;
+
 // The slots below this one have been taken at some time since the start; no
 // slot at or above it is read. So the exit step reads no slot that the run
 // has not touched, and no field of a slot is read before reset has
@@ -74,6 +106,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.next = stream.end = stream.buffer;
   stream.pending = 0;
   stream.unread = 0;
+  stream.read_so_far = 0;
   stream.in_use = true;
   stream.buffered = buffered;
   stream.identity = {};
@@ -208,6 +241,22 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
   return static_cast<std::size_t>(kept - bytes);
 }
 
+// Where the next read of `in` goes, and how many bytes it asks for: never
+// more than the blocks that hold the rest of the file's known size, so the
+// bytes that come are the ones a block at a time would bring.
+unsigned char* next_read(Stream& in, std::size_t& size) {
+  size = buffer_size;
+  if constexpr (large_read_size > buffer_size) {
+    std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, in.unread});
+    auto blocks = static_cast<std::size_t>((wanted + buffer_size - 1) / buffer_size * buffer_size);
+    if (blocks > buffer_size) {
+      size = blocks;
+      return large_blocks[&in - slots - 1];
+    }
+  }
+  return in.buffer;
+}
+
 // Writes every byte, going on after short writes. Returns how many went;
 // fewer than `size` when the system refused the rest.
 std::size_t write_all(const Stream& out, const unsigned char* bytes, std::size_t size) {
@@ -265,17 +314,21 @@ Stream* open_stream(const char* name, const char* mode, OpenFailure* why) {
 }
 
 Refill refill(Stream& in) {
-  unsigned char* block = in.buffer;
-  in.next = in.end = block;
+  in.next = in.end = in.buffer;
   while (!in.at_end) {
+    std::size_t size = 0;
+    unsigned char* block = next_read(in, size);
+    in.next = in.end = block;
     std::size_t count = 0;
     // A pipe or device with nothing yet: its next byte has a time limit.
-    sys::Result result = waits::read(in.handle, block, buffer_size, count, in.blocking_pipe);
+    sys::Result result = waits::read(in.handle, block, size, count, in.blocking_pipe);
     if (result != sys::Result::done) {
       in.at_end = true;
       return Refill::failed;
     }
     if (count == 0) break;
+    if constexpr (large_read_size > buffer_size)
+      if (in.read_so_far < large_read_size) in.read_so_far += count;
     // Once a file of known size is read whole, the next read could only find
     // its end, so it is not made.
     if (in.unread > 0) {

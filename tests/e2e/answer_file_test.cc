@@ -158,34 +158,68 @@ TEST(AnswerFileTest, AScoreFileCreatedByTheRunIsNoAnswer) {
             (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
+TEST(AnswerFileTest, FilesOfTheSameNumberOnTwoDisksAreTwoFiles) {
+  // The first file made on a fresh disk of this kind gets the same number on
+  // each: only the disk tells the two apart.
+  ScopedTempDir dir;
+  ASSERT_EQ(mkdir((dir / "one").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "two").c_str(), 0755), 0);
+  MemoryDisk one(dir / "one", 65536), two(dir / "two", 65536);
+  if (!one.mounted() || !two.mounted()) GTEST_SKIP() << "mounting a file system needs root";
+  write_file(dir / "one/a.ok", "42");
+  write_file(dir / "two/a.out", "42");
+  struct stat expected {
+  }, tested{};
+  ASSERT_EQ(stat((dir / "one/a.ok").c_str(), &expected), 0);
+  ASSERT_EQ(stat((dir / "two/a.out").c_str(), &tested), 0);
+  if (expected.st_ino != tested.st_ino) GTEST_SKIP() << "the two disks numbered their files apart";
+  EXPECT_EQ(run_dakro(dir, {.args = {"one/a.ok", "two/a.out"}}),
+            (Outcome{0, equal_text, "\r\n10"}));
+}
+
 // A FIFO as the tested file, with a writer that opened it first and holds it
-// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it).
+// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it);
+// with `silent_ms`, it sends them that long after the run has opened the
+// FIFO and found it empty.
 struct FifoCase {
   const char* name;
   int writer_seconds;
   std::string bytes;
   Outcome outcome;
+  int silent_ms = 0;
 };
 
 void check_fifo_case(const FifoCase& c) {
   SCOPED_TRACE(c.name);
-  ScopedTempDir dir;
+  ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
   std::string fifo = dir / "a.out";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   pid_t writer = -1;
   // The writer is there before the checker opens the FIFO: a reader of the
-  // test's own lets its open go through, and it says when it has opened.
+  // test's own lets its open go through, and it says when it has opened. A
+  // late writer is told when the run has the FIFO open too, so that its
+  // bytes never meet a FIFO without a reader.
   int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_NE(holder, -1);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
   if (c.writer_seconds >= 0) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     writer = spawn({.body = [&] {
       (void)close(holder);
       int fd = open(fifo.c_str(), O_WRONLY);
-      if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
+      auto send = [&] {
+        if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
+      };
+      if (c.silent_ms == 0) send();
       (void)!write(ready[1], "r", 1);
+      char said;
+      if (c.silent_ms > 0 && read(go[0], &said, 1) == 1) {
+        usleep(static_cast<useconds_t>(c.silent_ms) * 1000);
+        send();
+      }
       sleep(static_cast<unsigned>(c.writer_seconds));
       return 0;
     }});
@@ -194,11 +228,19 @@ void check_fifo_case(const FifoCase& c) {
     ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
     (void)close(ready[0]);
   }
-  (void)close(holder);
+  if (c.silent_ms == 0) (void)close(holder);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+  StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}}, outside / "console");
+  if (c.silent_ms > 0) {
+    EXPECT_TRUE(holds_open_or_ended(run.pid, fifo));
+    (void)close(holder);
+    EXPECT_EQ(write(go[1], "g", 1), 1);
+  }
+  EXPECT_EQ(finish_dakro(dir, run), c.outcome);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
       << "the run outlasted the bound on a pipe's silence";
+  (void)close(go[0]);
+  (void)close(go[1]);
   end(writer);
 }
 
@@ -208,6 +250,8 @@ TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
       {"no writer", -1, "", {0, different_text, "\r\n0"}},
       // A slow writer within the bound is read as usual.
       {"a writer that sends the answer and stays", 15, "42\n", {0, equal_text, "\r\n10"}},
+      // The run finds the FIFO empty and must wait for the answer.
+      {"a writer that sends the answer after a moment", 15, "42\n", {0, equal_text, "\r\n10"}, 200},
   };
   for (const FifoCase& c : cases) check_fifo_case(c);
 }
@@ -233,10 +277,7 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
                        .dir = dir.path(),
                        .handles = {kept, out, kept},
                        .terminal = terminal,
-                       .prepare = [] {
-                         alarm(20);
-                         return true;
-                       }});
+                       .prepare = alarm_after(20)});
   (void)close(out);
   int status = wait_for(child);
   ASSERT_NE(status, -1);

@@ -1,7 +1,6 @@
 // The checker run from outside: console bytes, score file bytes and exit
 // status for every way a run can end.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +98,16 @@ TEST(DakroTest, Runs) {
       {"long equal tokens",
        {"a.ok", "a.out"},
        {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string(1 << 20, 'z') + "\n"}},
+       {0, equal_text, "\r\n10"}},
+      // Ordinary files whose tokens go on are read many blocks at a time.
+      {"long tokens that differ in the last byte",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(1 << 20, 'z')}, {"a.out", std::string((1 << 20) - 1, 'z') + "y"}},
+       {0, different_text, "\r\n0"}},
+      {"CRs and a Ctrl-Z where a read of 64 KiB ends",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(65537, 'z')},
+        {"a.out", std::string(65535, 'z') + "\r\rzz" + ctrl_z + "z"}},
        {0, equal_text, "\r\n10"}},
   };
   std::vector<Row<FreshRun>> rows;
@@ -442,29 +451,47 @@ TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
             (Outcome{0, equal_text, "\r\n10"}));
 }
 
+TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
+  struct Case {
+    const char* name;
+    // How many handles LAUNCH.COM leaves (255: it takes none) and the
+    // command tail it passes.
+    unsigned char handles_left;
+    std::string tail;
+    // The checker's record, if any, its console and its status in three
+    // digits.
+    std::string record;
+    std::string console;
+    std::string status;
+  } cases[] = {
+      // The tail ends at its first CR, whatever its length byte says: what
+      // follows is left over from an earlier command line.
+      {"a length byte that counts past the CR", 255, " A.OK A.OUT\r X Y", "\r\n10", equal_text,
+       "000"},
+      // The caller leaves two handles, for the expected answer and the score
+      // file: the tested file finds none, which is the machine's doing, not
+      // the contestant's.
+      {"no handle left for the tested file", 2, " A.OK A.OUT", "", no_score_text, "253"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    write_file(dir / "launch.com", launcher_com(c.handles_left, c.tail));
+    // The launcher runs the checker in the lines before the run's own, which
+    // only shows the usage text: it has no names and no interpreter. What
+    // the launcher shows then follows the record in the score file, the one
+    // file of drive C: that every DOS back end brings back.
+    EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
+                              .before = {"C:\\LAUNCH.COM " + dos_checker_path() + " >C:\\VIA.TXT",
+                                         "type C:\\VIA.TXT >>C:\\PUNCTAJ.TXT"}}),
+              (Outcome{251, usage_text, c.record + c.console + c.status}));
+  }
+}
+
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.
 constexpr unsigned long file_size_limit = 1024;
-
-// A file system of `bytes` in memory, mounted on a directory for as long as
-// the object lives, so that a test can fill a disk; mounting needs root.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& path, long bytes) : path_(path) {
-    std::string options = "size=" + std::to_string(bytes);
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) (void)umount2(path_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 // A score file with no room for the whole record, at a shell's file-size
 // limit or on a full disk: the part that fits is taken back.
@@ -504,7 +531,7 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + bound.name);
       ScopedTempDir dir;
-      std::optional<SmallDisk> disk;
+      std::optional<MemoryDisk> disk;
       if (bound.full_disk) {
         // Room for the two answer files and the score file's one page.
         disk.emplace(dir.path(), static_cast<long>(3 * page));
@@ -521,6 +548,29 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
     }
   }
   if (unmounted) GTEST_SKIP() << "mounting a small file system needs root";
+}
+
+TEST(DakroTest, AScoreFileOnADosDiskThatTakesOnlyPartOfTheRecordIsKeptAsItWas) {
+  // ROOM.COM, resident before the run, lets the disk take one byte of the
+  // record and no more: the byte that went is cut off again.
+  struct Case {
+    const char* name;
+    std::string tested;
+    std::string console;
+  } cases[] = {
+      {"the record of a verdict", "a.out", equal_text},
+      {"the record of a missing tested file", "none", no_tested_text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    write_file(dir / "room.com", room_com);
+    write_file(dir / "punctaj.txt", "\r\n10\r\n0");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .before = {"C:\\ROOM.COM"}}),
+              (Outcome{253, c.console + no_score_text, "\r\n10\r\n0"}));
+  }
 }
 
 TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {

@@ -63,23 +63,6 @@ TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
   EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
 }
 
-// True once process `pid` holds `path` open, or has ended; waits at most five
-// seconds for either.
-bool holds_open_or_ended(pid_t pid, const std::string& path) {
-  std::string proc = "/proc/" + std::to_string(pid);
-  for (int tries = 0; tries < 500; ++tries) {
-    std::string stat = read_file(proc + "/stat").value_or("");
-    std::size_t state = stat.rfind(')');
-    if (state == std::string::npos || state + 2 >= stat.size() || stat[state + 2] == 'Z')
-      return true;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error))
-      if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
-    usleep(10 * 1000);
-  }
-  return false;
-}
-
 TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
   ScopedTempDir dir, outside;
   write_file(dir / "a.ok", "42");
@@ -248,13 +231,15 @@ TEST(BoundTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
 
 // A named pipe of the contestant's program as an answer file: its first
 // bytes `sent`, if any, and how many seconds after that it keeps its end open
-// without writing.
+// without writing; before them, if `silent_ms` is given, that many
+// milliseconds of silence.
 struct NamedPipeCase {
   const char* name;
   bool tested;
   std::string sent;
   const char* seconds;
   Outcome outcome;
+  const char* silent_ms = nullptr;
 };
 
 void check_named_pipe_case(const NamedPipeCase& c, int number) {
@@ -267,6 +252,7 @@ void check_named_pipe_case(const NamedPipeCase& c, int number) {
       "\\\\.\\pipe\\dakro-" + std::to_string(getpid()) + "-" + std::to_string(number);
   std::vector<std::string> writer_args = {pipe_name, c.seconds};
   if (!c.sent.empty()) writer_args.push_back(c.sent);
+  if (c.silent_ms != nullptr) writer_args.push_back(c.silent_ms);
   pid_t writer = start_and_hear(dir, with_args(pipe_command, writer_args), "listening");
   if (writer > 0) {
     std::vector<std::string> args = {"a.ok", pipe_name};
@@ -279,6 +265,13 @@ void check_named_pipe_case(const NamedPipeCase& c, int number) {
 // A pipe that its writer closed has come to its end, as a file does.
 TEST(HostileTest, ANamedPipeEndsItsInputWhenItsWriterClosesIt) {
   check_named_pipe_case({"the answer, then closed", true, "42", "0", {0, equal_text, "\r\n10"}}, 0);
+}
+
+// Nothing yet is no end, and a moment's silence is well within the bound.
+TEST(HostileTest, ANamedPipeSilentForAMomentIsWaitedFor) {
+  check_named_pipe_case(
+      {"silent for a moment, then the answer", true, "42", "1", {0, equal_text, "\r\n10"}, "200"},
+      3);
 }
 
 TEST(BoundTest, ANamedPipeWhoseWriterFallsSilentIsGivenUpAfterTenSeconds) {

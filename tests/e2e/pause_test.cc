@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,42 @@ TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
   }
 }
 
+TEST(PauseTest, TheInterpreterFindsOpenTheStandardHandlesClosedAtTheStart) {
+  struct Case {
+    const char* name;
+    // Bit n for standard handle n.
+    unsigned closed;
+  } cases[] = {
+      // As `dakro x 2>&-` leaves it: only the last of the three.
+      {"standard error", 4},
+      {"standard input and error", 5},
+      {"all three", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    std::string interpreter = place_interpreter(dir);
+    std::vector<std::string> command = dakro_command();
+    command.push_back("x");
+    std::string console = dir / "console";
+    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_NE(out, -1);
+    std::array<int, 3> handles = {null_device, out, kept};
+    for (std::size_t fd = 0; fd < handles.size(); ++fd)
+      if ((c.closed >> fd & 1) != 0) handles[fd] = closed;
+    pid_t child = spawn({.argv = command,
+                         .env = std::vector<std::string>{"COMSPEC=" + interpreter},
+                         .dir = dir.path(),
+                         .handles = handles,
+                         .prepare = alarm_after(20)});
+    (void)close(out);
+    int status = wait_for(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+    std::string report = read_file(interpreter + ".report").value_or("");
+    EXPECT_NE(report.find("\nopen 012\n"), std::string::npos) << report;
+  }
+}
+
 TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
   struct Case {
     const char* name;
@@ -138,20 +175,94 @@ TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
   struct Case {
     const char* name;
     std::string program;
+    std::string file_name = "STAND_IN.COM";
   } cases[] = {
       // The command tail comes with the CR after it that the length leaves out.
       {"a stand-in that writes its command tail", tail_com},
       // The checker keeps no more memory than its own segment, and nothing of
       // it lies in the block that the interpreter gets and uses.
       {"a stand-in that first fills the whole block it gets", fill_com},
+      // An interpreter may be a program of either kind.
+      {"a stand-in of the .EXE kind", stand_in_exe, "STAND_IN.EXE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedTempDir dir;
-    write_file(dir / "stand_in.com", c.program);
-    EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\STAND_IN.COM"}}),
-              (Outcome{251, usage_text + " /c pause", std::nullopt}));
+    write_file(dir / c.file_name, c.program);
+    EXPECT_EQ(
+        run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\" + c.file_name}}),
+        (Outcome{251, usage_text + " /c pause", std::nullopt}));
   }
+}
+
+TEST(PauseTest, TheDosKeyWaitTakesTheWholeKey) {
+  // KEY.COM presses the key before the checker waits on the console with no
+  // interpreter to run; NEXT.COM then reads what the console holds.
+  struct Case {
+    const char* name;
+    unsigned char scan, character;
+  } cases[] = {
+      {"a letter", 0x1E, 'a'},
+      // It comes as two bytes, 0 and the key's scan code.
+      {"F1, a key without a character", 0x3B, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "key.com", key_com(c.scan, c.character));
+    write_file(dir / "next.com", next_key_com);
+    // What the checker and NEXT.COM show goes to the score file, which the
+    // checker does not open on its way to the pause: it is the one file of
+    // drive C: that every DOS back end brings back.
+    EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
+                              .before = {"C:\\KEY.COM", dos_checker_path() + " >C:\\PUNCTAJ.TXT",
+                                         "C:\\NEXT.COM >>C:\\PUNCTAJ.TXT"}}),
+              (Outcome{251, usage_text, usage_text + prompt + "\r\nz"}));
+  }
+}
+
+TEST(PauseTest, TheWindowsKeyWaitLeavesNothingOfTheKeysToTheNextProgram) {
+  std::vector<std::string> command = windows_helper_command("next_in_console");
+  ASSERT_FALSE(command.empty()) << "no folder of Windows helpers";
+  // Wine makes a console of the terminal that its program starts on. The
+  // helper runs the checker on it with no interpreter named, so that the
+  // checker waits for a key itself; forty keys come at once, and the
+  // checker must take them all from the helper, which reads the console next.
+  ScopedTempDir dir;
+  std::string program = "Z:" + settings().program;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  command.insert(command.end(), {"report.txt", program});
+  int controller = -1, terminal = -1;
+  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+  pid_t child = spawn({.argv = command,
+                       .env = std::vector<std::string>{},
+                       .dir = dir.path(),
+                       .handles = {terminal, terminal, terminal},
+                       .terminal = terminal,
+                       .prepare = alarm_after(60)});
+  (void)close(terminal);
+  // What Wine draws on the terminal is read away, so that it never fills.
+  std::string shown;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  bool ended = false, pressed = false;
+  while (!(ended = waitpid(child, &status, WNOHANG) == child) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{controller, POLLIN, 0};
+    char block[256];
+    ssize_t count = poll(&ready, 1, 10) > 0 ? read(controller, block, sizeof block) : 0;
+    if (count > 0) shown.append(block, static_cast<std::size_t>(count));
+    if (!pressed && shown.find("continue . . .") != std::string::npos) {
+      pressed = true;
+      std::string keys(40, 'k');
+      EXPECT_EQ(write(controller, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+  }
+  if (!ended) end(child);
+  (void)close(controller);
+  ASSERT_TRUE(ended) << "the run did not end: " << escaped(shown);
+  EXPECT_TRUE(pressed) << "no prompt on the console: " << escaped(shown);
+  EXPECT_EQ(read_file(dir / "report.txt"), "status 251, keys left 0\r\n");
 }
 
 TEST(PauseTest, TheSystemsOwnInterpreterPausesAfterTheUsageText) {
@@ -204,6 +315,17 @@ std::string read_until(int fd, const std::string& text) {
   return seen;
 }
 
+// Opens a pseudo-terminal that adds no CR of its own before an LF, so that
+// the bytes that come out are the checker's; `settings` are its settings then.
+// False when it could not be made so.
+bool open_terminal(int& controller, int& terminal, termios& settings) {
+  if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0 ||
+      tcgetattr(terminal, &settings) != 0)
+    return false;
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return tcsetattr(terminal, TCSANOW, &settings) == 0;
+}
+
 // The checker run with the wrong number of names and no interpreter, on a
 // new pseudo-terminal that is its controlling terminal, until it waits for
 // the key with echo and line editing off; started with `ignored` ignored, as
@@ -211,14 +333,10 @@ std::string read_until(int fd, const std::string& text) {
 class KeyWait {
  public:
   explicit KeyWait(int ignored = 0) {
-    if (openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0) {
+    if (!open_terminal(controller_, terminal_, before_)) {
       ADD_FAILURE() << "no pseudo-terminal";
       return;
     }
-    EXPECT_EQ(tcgetattr(terminal_, &before_), 0);
-    // The terminal must not add CRs of its own: the bytes are the checker's.
-    before_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    EXPECT_EQ(tcsetattr(terminal_, TCSANOW, &before_), 0);
     child_ = spawn({.argv = dakro_command(),
                     .env = std::vector<std::string>{},
                     .handles = {terminal_, terminal_, kept},
@@ -314,6 +432,63 @@ TEST(PauseTest, WithoutAnInterpreterATerminalWaitsForOneKey) {
   }
 }
 
+TEST(PauseTest, OnlyATerminalOnStandardInputIsWaitedOn) {
+  struct Case {
+    const char* name;
+    // Which of standard input and output is the terminal; the other is the
+    // null device or a file.
+    bool input_on_terminal;
+    // What the terminal and the file show.
+    std::string on_terminal, in_file;
+  } cases[] = {
+      // A person at the keyboard whose output goes to a file.
+      {"input from the terminal, output to a file", true, "", usage_text + prompt + "\r\n"},
+      // A script whose output a person watches: nobody can press the key.
+      {"input from the null device, output to the terminal", false, usage_text, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    int controller, terminal;
+    termios settings{};
+    ASSERT_TRUE(open_terminal(controller, terminal, settings));
+    std::string console = dir / "console";
+    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_NE(out, -1);
+    pid_t child = spawn({.argv = dakro_command(),
+                         .env = std::vector<std::string>{},
+                         .handles = {c.input_on_terminal ? terminal : null_device,
+                                     c.input_on_terminal ? out : terminal, kept},
+                         .terminal = terminal,
+                         .prepare = alarm_after(20)});
+    (void)close(out);
+    if (c.input_on_terminal) {
+      EXPECT_TRUE(within_five_seconds([&] {
+        termios now{};
+        return tcgetattr(terminal, &now) == 0 && (now.c_lflag & (ECHO | ICANON)) == 0;
+      })) << "the run waits for the key";
+      EXPECT_EQ(write(controller, "x", 1), 1);
+    }
+    int status = 0;
+    bool ended = within_five_seconds([&] { return waitpid(child, &status, WNOHANG) == child; });
+    EXPECT_TRUE(ended) << "the run ended";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+    // The run has ended: all it wrote waits on the terminal.
+    std::string shown;
+    char block[256];
+    for (pollfd ready{controller, POLLIN, 0}; poll(&ready, 1, 100) > 0;) {
+      ssize_t count = read(controller, block, sizeof block);
+      if (count <= 0) break;
+      shown.append(block, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(escaped(shown), escaped(c.on_terminal));
+    EXPECT_EQ(escaped(read_file(console).value_or("")), escaped(c.in_file));
+    if (!ended) end(child);
+    (void)close(controller);
+    (void)close(terminal);
+  }
+}
+
 TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   // Every signal that ends a process unless it is caught: a grader's alarm
   // set before the run survives into it, and so do its timers.
@@ -322,7 +497,8 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
   // An emulator of another processor keeps the real-time signals for itself.
   // glibc keeps the first two, 32 and 33, for its threads and takes no
   // handler for them: the program over the C library must end the same.
-  if (settings().emulator.empty()) signals.insert(signals.end(), {SIGRTMIN + 1, 32, 33});
+  // SIGRTMAX, the last, is 64 on Linux.
+  if (settings().emulator.empty()) signals.insert(signals.end(), {SIGRTMIN + 1, 32, 33, SIGRTMAX});
   for (int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     KeyWait run;
@@ -357,11 +533,8 @@ char process_state(pid_t pid) {
 
 TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   int controller, terminal;
-  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(terminal, &before), 0);
-  before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+  ASSERT_TRUE(open_terminal(controller, terminal, before));
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   // As a shell with job control runs it: the session's leader waits while
@@ -412,11 +585,8 @@ TEST(PauseTest, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
 
 TEST(PauseTest, ARunStartedInTheBackgroundWaitsOnceInTheForeground) {
   int controller, terminal;
-  ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
   termios before{};
-  ASSERT_EQ(tcgetattr(terminal, &before), 0);
-  before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &before), 0);
+  ASSERT_TRUE(open_terminal(controller, terminal, before));
   int report[2], foreground[2];
   ASSERT_EQ(pipe(report), 0);
   ASSERT_EQ(pipe(foreground), 0);

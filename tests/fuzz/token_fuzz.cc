@@ -1,9 +1,10 @@
 // Feeds arbitrary pairs of answer files through the real text-mode streams
-// and token code, and checks whether each holds a token and the verdict
-// against a small model of the rule written here on its own terms.
+// and token code, as ordinary files and through pipes, and checks whether each holds a token and
+// the verdict against a small model of the rule written here on its own terms.
 //
 // An input is two little-endian bytes giving the length of the expected file,
 // the expected file, then the tested file (the rest).
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -60,6 +61,52 @@ struct MemoryFile {
   std::abort();
 }
 
+// An answer file that comes through a pipe whose writer is gone, opened by
+// name as the checker opens its files.
+textio::Stream* open_pipe_holding(std::string_view bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) std::abort();
+  int room = fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(bytes.size()) + 1);
+  if (room < 0 || static_cast<std::size_t>(room) < bytes.size() ||
+      write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    std::abort();
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", ends[0]);
+  textio::Stream* in = textio::open_stream(path, "r");
+  (void)close(ends[0]);
+  (void)close(ends[1]);
+  return in;
+}
+
+using dakro::Outcome;
+
+// What the checker makes of a pair: whether each file holds a token, asked
+// of streams of its own, and the verdict, read as the checker reads it.
+struct Judgement {
+  dakro::TokenStart expected_start, tested_start;
+  Outcome outcome;
+};
+
+// `open(false)` opens the expected answer, `open(true)` the tested file.
+template <typename Open>
+Judgement judge(Open open) {
+  Judgement judgement{};
+  textio::Stream* expected = open(false);
+  textio::Stream* tested = open(true);
+  if (expected == nullptr || tested == nullptr) disagree("an answer file cannot be opened");
+  judgement.expected_start = dakro::find_token(*expected);
+  judgement.tested_start = dakro::find_token(*tested);
+  (void)textio::close_stream(*expected);
+  (void)textio::close_stream(*tested);
+  expected = open(false);
+  tested = open(true);
+  if (expected == nullptr || tested == nullptr) disagree("an answer file cannot be opened");
+  judgement.outcome = dakro::compare_tokens(*expected, *tested);
+  (void)textio::close_stream(*expected);
+  (void)textio::close_stream(*tested);
+  return judgement;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,33 +120,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected_file.hold(expected);
   tested_file.hold(tested);
 
-  // Whether each file holds a token, asked of streams of its own.
-  textio::Stream* fk = textio::open_stream(expected_file.path, "r");
-  textio::Stream* ft = textio::open_stream(tested_file.path, "r");
-  if (fk == nullptr || ft == nullptr) disagree("an answer file cannot be opened");
-  dakro::TokenStart expected_start = dakro::find_token(*fk);
-  dakro::TokenStart tested_start = dakro::find_token(*ft);
-  (void)textio::close_stream(*fk);
-  (void)textio::close_stream(*ft);
-
-  // The verdict, read as the checker reads it.
-  fk = textio::open_stream(expected_file.path, "r");
-  ft = textio::open_stream(tested_file.path, "r");
-  if (fk == nullptr || ft == nullptr) disagree("an answer file cannot be opened");
-  const dakro::Outcome outcome = dakro::compare_tokens(*fk, *ft);
-  (void)textio::close_stream(*fk);
-  (void)textio::close_stream(*ft);
+  // An ordinary file is read many blocks at a time, a pipe one block at a
+  // time: both must agree with the model.
+  const Judgement from_files = judge([&](bool second) {
+    return textio::open_stream((second ? tested_file : expected_file).path, "r");
+  });
+  const Judgement from_pipes =
+      judge([&](bool second) { return open_pipe_holding(second ? tested : expected); });
 
   std::string expected_token, tested_token;
   bool expected_found = model_token(expected, expected_token);
   bool tested_found = model_token(tested, tested_token);
-  if ((expected_start == dakro::TokenStart::found) != expected_found)
-    disagree("whether the expected file holds a token");
-  if ((tested_start == dakro::TokenStart::found) != tested_found)
-    disagree("whether the tested file holds a token");
-  using dakro::Outcome;
-  if (outcome != Outcome::equal && outcome != Outcome::different)
-    disagree("whether the files could be read");
-  if ((outcome == Outcome::equal) != (expected_token == tested_token)) disagree("the verdict");
+  for (const Judgement& judgement : {from_files, from_pipes}) {
+    if ((judgement.expected_start == dakro::TokenStart::found) != expected_found)
+      disagree("whether the expected file holds a token");
+    if ((judgement.tested_start == dakro::TokenStart::found) != tested_found)
+      disagree("whether the tested file holds a token");
+    if (judgement.outcome != Outcome::equal && judgement.outcome != Outcome::different)
+      disagree("whether the files could be read");
+    if ((judgement.outcome == Outcome::equal) != (expected_token == tested_token))
+      disagree("the verdict");
+  }
   return 0;
 }

@@ -12,12 +12,14 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <optional>
@@ -25,12 +27,17 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/spawn.h"
 
 namespace {
 
+using dakro_test::end;
 using dakro_test::escaped;
+using dakro_test::kept;
+using dakro_test::null_device;
 using dakro_test::read_file;
 using dakro_test::ScopedTempDir;
+using dakro_test::spawn;
 using dakro_test::write_file;
 
 // The two Linux programs of this build.
@@ -43,8 +50,9 @@ struct Conditions {
   long descriptor_limit = -1;
   /// /dev covered by an empty file system, so there is no null device.
   bool without_devices = false;
-  /// A system call that a seccomp filter refuses with `refused_error`, or -1.
-  long refused_call = -1;
+  /// System calls that a seccomp filter refuses with `refused_error`; an error
+  /// of 0 makes them answer 0 at once without doing anything.
+  std::vector<long> refused_calls = {};
   int refused_error = EPERM;
   /// The umask of the run, or -1 to keep the test's.
   int umask = -1;
@@ -62,15 +70,17 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
        << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
 }
 
-// Lets through every system call but `call`, which fails with `error`.
-bool refuse(long call, int error) {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+// Lets through every system call but `calls`, which fail with `error`.
+bool refuse(const std::vector<long>& calls, int error) {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(calls[i]),
+                              static_cast<unsigned char>(calls.size() - i), 0));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
@@ -106,7 +116,7 @@ Outcome run_checker(const char* program, const ScopedTempDir& dir,
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     char* env[] = {nullptr};
-    if (run.refused_call >= 0 && !refuse(run.refused_call, run.refused_error)) _exit(124);
+    if (!run.refused_calls.empty() && !refuse(run.refused_calls, run.refused_error)) _exit(124);
     execve(program, argv.data(), env);
     _exit(127);
   }
@@ -170,7 +180,7 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
     SCOPED_TRACE(program);
     for (int error : {EPERM, ENOSYS}) {
       Outcome outcome =
-          graded(program, {.closed = 3, .refused_call = SYS_fcntl, .refused_error = error});
+          graded(program, {.closed = 3, .refused_calls = {SYS_fcntl}, .refused_error = error});
       EXPECT_TRUE(outcome.status != 0 || outcome.score == std::optional<std::string>("\r\n10"))
           << ::testing::PrintToString(outcome);
       if (outcome.score) {
@@ -183,25 +193,160 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
 TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
   for (const char* program : programs) {
     SCOPED_TRACE(program);
-    EXPECT_EQ(graded(program, {.refused_call = SYS_exit_group}),
+    EXPECT_EQ(graded(program, {.refused_calls = {SYS_exit_group}}),
               (Outcome{0, "\r\n10 puncte", "\r\n10"}));
   }
 }
 
-TEST(MachineTest, AScoreFileMadeUnderAnyUmaskCanBeWrittenByTheNextRun) {
+TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
+  // Every wait for input answers at once that nothing came in its time, as
+  // the wait of a pipe silent for the whole bound does; the writer sends the
+  // answer a second later, which a run that kept waiting would grade.
   for (const char* program : programs) {
     SCOPED_TRACE(program);
     ScopedTempDir dir;
     write_file(dir / "a.ok", "42");
-    write_file(dir / "a.out", "42");
-    Conditions run{.umask = 0277};
-    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run).status, 0);
+    std::string fifo = dir / "a.out";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // A reader of the test's own lets the writer's open go through, and
+    // stays while the run lasts, so that the writer's bytes always find one.
+    int holder = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_NE(holder, -1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t writer = spawn({.body = [&] {
+      int fd = open(fifo.c_str(), O_WRONLY);
+      (void)!write(ready[1], "r", 1);
+      sleep(1);
+      (void)!write(fd, "42\n", 3);
+      sleep(20);
+      return 0;
+    }});
+    (void)close(ready[1]);
+    char said;
+    ASSERT_EQ(read(ready[0], &said, 1), 1) << "the writer did not open the FIFO";
+    (void)close(ready[0]);
+    Conditions run{.refused_calls = {SYS_ppoll,
+#ifdef SYS_poll
+                                     SYS_poll, SYS_select,
+#endif
+                                     SYS_pselect6},
+                   .refused_error = 0};
     EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
-              (Outcome{0, "\r\n10 puncte", "\r\n10\r\n10"}));
-    struct stat info {};
-    ASSERT_EQ(stat((dir / "punctaj.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the group and others keep what the umask says";
+              (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
+    (void)close(holder);
+    end(writer);
   }
+}
+
+// Starts `program` in `dir` with `args` under a file-size limit of `limit`
+// bytes, traced by this process and stopped at each of its writes, its
+// console in `console`: the process, stopped at its start.
+pid_t start_traced_at_writes(const char* program, const ScopedTempDir& dir,
+                             const std::vector<std::string>& args, unsigned long limit,
+                             const std::string& console) {
+  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out == -1) ADD_FAILURE() << "no console file";
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t child =
+      spawn({.argv = argv,
+             .env = std::vector<std::string>{},
+             .dir = dir.path(),
+             .handles = {null_device, out, kept},
+             .prepare = [limit] {
+               rlimit size{limit, limit};
+               (void)signal(SIGXFSZ, SIG_DFL);
+               sock_filter filter[] = {
+                   BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                   BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 1),
+                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+                   BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+               };
+               sock_fprog trace_writes{static_cast<unsigned short>(std::size(filter)), filter};
+               alarm(20);
+               return setrlimit(RLIMIT_FSIZE, &size) == 0 &&
+                      ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 &&
+                      prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &trace_writes) == 0;
+             }});
+  (void)close(out);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status) ||
+      ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL) != 0)
+    ADD_FAILURE() << "the run could not be traced";
+  return child;
+}
+
+TEST(MachineTest, TakingBackAPartOfARecordSparesARecordAppendedMeanwhile) {
+  // Run A's record meets the file-size limit after two bytes; A is held
+  // before its next write, which fails, and meanwhile run B appends its own
+  // record. A's file then no longer ends where A's bytes do, so A may cut
+  // nothing: B's record stays, and B's 10 points with it.
+  constexpr unsigned long limit = 1024;
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    ScopedTempDir dir, outside;
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    const std::string old_score(limit - 2, '.');
+    write_file(dir / "punctaj.txt", old_score);
+    pid_t held = start_traced_at_writes(program, dir, {"a.ok", "a.out"}, limit, outside / "held");
+    int writes = 0, status = 0;
+    int delivered = 0;
+    while (ptrace(PTRACE_CONT, held, nullptr, delivered) == 0 &&
+           waitpid(held, &status, 0) == held && WIFSTOPPED(status)) {
+      delivered = 0;
+      if (status >> 8 != (SIGTRAP | PTRACE_EVENT_SECCOMP << 8)) {
+        delivered = WSTOPSIG(status);
+        continue;
+      }
+      // The first write went short at the limit; the second is about to fail.
+      if (++writes == 2) {
+        EXPECT_EQ(read_file(dir / "punctaj.txt"), old_score + "\r\n");
+        EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, {}),
+                  (Outcome{0, "\r\n10 puncte", old_score + "\r\n\r\n10"}));
+      }
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 253) << status;
+    EXPECT_EQ(read_file(outside / "held"),
+              "\r\n10 puncte\a\aEroare : nu pot accesa fisier puntaj!\r\n");
+    std::string score = read_file(dir / "punctaj.txt").value_or("");
+    EXPECT_EQ(score.compare(0, old_score.size(), old_score), 0) << "the old records stay";
+    EXPECT_EQ(escaped(score.substr(std::min(score.size(), old_score.size()))),
+              escaped("\r\n\r\n10"))
+        << "A's two bytes and B's record after the old records";
+  }
+}
+
+TEST(MachineTest, AScoreFileMadeUnderAnyUmaskCanBeWrittenByTheNextRun) {
+  struct Case {
+    const char* name;
+    int umask;
+    unsigned mode;
+  } cases[] = {
+      // The owner's write access comes back; the group and others keep what
+      // the umask says.
+      {"a umask that takes the owner's write access", 0277, 0600},
+      // A new file asks for everyone's read and write access, so that the
+      // umask alone decides: a group that shares the folder may write it.
+      {"a umask that leaves the group's write access", 002, 0664},
+      {"no umask", 0, 0666},
+  };
+  for (const char* program : programs)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ", " + c.name);
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      write_file(dir / "a.out", "42");
+      Conditions run{.umask = c.umask};
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run).status, 0);
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
+                (Outcome{0, "\r\n10 puncte", "\r\n10\r\n10"}));
+      struct stat info {};
+      ASSERT_EQ(stat((dir / "punctaj.txt").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, c.mode);
+    }
 }
 
 TEST(MachineTest, AConsoleThatCannotTakeTheMessageYetCostsNotTheRecord) {

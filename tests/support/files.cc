@@ -1,5 +1,8 @@
-// Scratch directories and whole-file reads and writes for the tests.
+// Scratch directories, disks in memory and whole-file reads and writes for the
+// tests.
 #include "support/files.h"
+
+#include <sys/mount.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,15 @@ ScopedTempDir::ScopedTempDir() {
 ScopedTempDir::~ScopedTempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+MemoryDisk::MemoryDisk(const std::string& path, long bytes) : path_(path) {
+  std::string options = "size=" + std::to_string(bytes);
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+MemoryDisk::~MemoryDisk() {
+  if (mounted_) (void)umount2(path_.c_str(), MNT_DETACH);
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -1,4 +1,5 @@
-// Scratch directories and whole-file reads and writes for the tests.
+// Scratch directories, disks in memory and whole-file reads and writes for the
+// tests.
 #pragma once
 
 #include <optional>
@@ -24,6 +25,23 @@ class ScopedTempDir {
 
  private:
   std::string path_;
+};
+
+/// A file system of `bytes` in memory, mounted on the directory `path` for as
+/// long as the object lives, so that a test can fill a disk or have a disk
+/// of its own; mounting needs root.
+class MemoryDisk {
+ public:
+  MemoryDisk(const std::string& path, long bytes);
+  ~MemoryDisk();
+  MemoryDisk(const MemoryDisk&) = delete;
+  MemoryDisk& operator=(const MemoryDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
 };
 
 /// Writes exactly `bytes` to `path`, replacing what it held.

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+
+#include "support/files.h"
 
 extern char** environ;
 
@@ -51,6 +54,13 @@ bool set_up(const Child& child) {
 
 }  // namespace
 
+std::function<bool()> alarm_after(unsigned seconds) {
+  return [seconds] {
+    alarm(seconds);
+    return true;
+  };
+}
+
 pid_t spawn(const Child& child) {
   // Everything execve needs is made before the fork.
   std::vector<std::string> argv = child.argv;
@@ -75,6 +85,21 @@ int wait_for(pid_t pid) {
     if (errno != EINTR) return -1;
   }
   return status;
+}
+
+bool holds_open_or_ended(pid_t pid, const std::string& path) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  for (int tries = 0; tries < 500; ++tries) {
+    std::string stat = read_file(proc + "/stat").value_or("");
+    std::size_t state = stat.rfind(')');
+    if (state == std::string::npos || state + 2 >= stat.size() || stat[state + 2] == 'Z')
+      return true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", error))
+      if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+    usleep(10 * 1000);
+  }
+  return false;
 }
 
 void end(pid_t pid) {

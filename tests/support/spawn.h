@@ -46,6 +46,10 @@ struct Child {
   std::function<int()> body = {};
 };
 
+/// A `prepare` that bounds the child's time: SIGALRM ends its program after
+/// `seconds`.
+std::function<bool()> alarm_after(unsigned seconds);
+
 /// Starts `child`: its process, or -1 when none could be made. A program
 /// starts with no descriptor of the harness's but its standard handles (a
 /// bound on its descriptors means the same anywhere); a body keeps them all.
@@ -55,6 +59,10 @@ pid_t spawn(const Child& child);
 /// Waits for the process `pid` to end: its wait status, or -1 (also when
 /// `pid` is no process).
 int wait_for(pid_t pid);
+
+/// True once the process `pid` holds `path` open, or has ended; waits at most
+/// five seconds for either.
+bool holds_open_or_ended(pid_t pid, const std::string& path);
 
 /// Ends the process `pid` at once, and waits for it; nothing when `pid` is
 /// no process.

@@ -43,6 +43,22 @@ TEST(CommandLineTest, Splits) {
       {"an unpaired surrogate is U+FFFD",
        std::u16string(u"d x") + char16_t(0xD800),
        {"d", "x\uFFFD"}},
+      // The last code point of each length of UTF-8, and the first of the next.
+      {"U+007F and U+0080", u"d \u007F\u0080", {"d", "\x7F\xC2\x80"}},
+      {"U+07FF and U+0800", u"d \u07FF\u0800", {"d", "\xDF\xBF\xE0\xA0\x80"}},
+      {"U+FFFF and U+10000",
+       std::u16string(u"d ") + char16_t(0xFFFF) + u"\U00010000",
+       {"d", "\xEF\xBF\xBF\xF0\x90\x80\x80"}},
+      {"U+10FFFF, the last", u"d \U0010FFFF", {"d", "\xF4\x8F\xBF\xBF"}},
+      // Only U+DC00 to U+DFFF end a pair: a high surrogate before the first
+      // code point past them stands alone.
+      {"a high surrogate before U+E000",
+       std::u16string(u"d ") + char16_t(0xD800) + u"\uE000",
+       {"d", "\uFFFD\uE000"}},
+      {"a high surrogate before U+DBFF",
+       std::u16string(u"d ") + char16_t(0xD800) + char16_t(0xDBFF),
+       {"d", "\uFFFD\uFFFD"}},
+      {"a low surrogate alone", std::u16string(u"d ") + char16_t(0xDC00), {"d", "\uFFFD"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,9 +25,13 @@ TEST(RuntimeTest, MemchrFindsTheFirstByteWhereverItStands) {
   // Bytes around the ones searched for, and 0x80 and 0xFF, which a word
   // trick could take for a match.
   const unsigned char alphabet[] = {0x0D, 0x1A, 0x0C, 0x1B, 0x00, 0x80, 0xFF, 'x'};
-  unsigned char bytes[64];
+  unsigned char bytes[300];
   for (int round = 0; round < 2000; ++round) {
-    for (unsigned char& byte : bytes) byte = alphabet[generator() % sizeof alphabet];
+    // Every byte drawn in half the rounds; in the others a few among plain
+    // ones, so that the first match may lie past several of the wide steps.
+    bool dense = round % 2 == 0;
+    for (unsigned char& byte : bytes)
+      byte = dense || generator() % 64 == 0 ? alphabet[generator() % sizeof alphabet] : 'x';
     std::size_t start = generator() % 16, count = generator() % (sizeof bytes - start);
     for (int wanted : {0x0D, 0x1A, 0x00, 0x80, 0xFF, 0x0D + 0x100}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", byte " + std::to_string(wanted));

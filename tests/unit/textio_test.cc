@@ -17,6 +17,7 @@
 
 #include "support/files.h"
 #include "unit/faults.h"
+#include "unit/pipe_input.h"
 
 namespace {
 
@@ -41,10 +42,17 @@ std::string drain(textio::Stream& in) {
 class TextioTest : public ::testing::Test {
  protected:
   // Every byte that a text-mode reader delivers from a file holding `bytes`,
-  // checking that the end of input stays the end.
+  // checking that the end of input stays the end, and that a pipe holding
+  // them, read a block at a time, delivers the same.
   std::string delivered(const std::string& bytes) {
     write_file(dir / "in", bytes);
-    textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+    std::string out = drain_to_end(textio::open_stream((dir / "in").c_str(), "r"));
+    EXPECT_EQ(escaped(drain_to_end(dakro_test::open_pipe_holding(bytes))), escaped(out))
+        << "through a pipe";
+    return out;
+  }
+
+  static std::string drain_to_end(textio::Stream* in) {
     EXPECT_NE(in, nullptr);
     if (in == nullptr) return {};
     std::string out = drain(*in);
@@ -81,6 +89,14 @@ TEST_F(TextioTest, ReadingDropsCarriageReturnsAndStopsAtCtrlZ) {
       {"Ctrl-Z, then more blocks", "a" + ctrl_z + std::string(1500, 'b'), "a"},
       {"Ctrl-Z as a block's last byte", std::string(511, 'a') + ctrl_z + std::string(600, 'b'),
        std::string(511, 'a')},
+      // The same edges where an ordinary file's read of 64 KiB ends.
+      {"a whole large read of CRs", std::string(65536, '\r') + "x", "x"},
+      {"CRs across a large read's edge", std::string(65535, 'a') + "\r\r" + "b",
+       std::string(65535, 'a') + "b"},
+      {"Ctrl-Z as a large read's last byte",
+       std::string(65535, 'a') + ctrl_z + std::string(70000, 'b'), std::string(65535, 'a')},
+      {"Ctrl-Z opens the second large read", std::string(65536, 'a') + ctrl_z + "b",
+       std::string(65536, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +310,11 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
       {"a file of two bytes", dir / "two", "42", 1},
       {"exactly one block", dir / "block", std::string(512, 'a'), 1},
       {"one block and a byte", dir / "more", std::string(513, 'a'), 2},
+      // Each read of an ordinary file asks for as many bytes as came before,
+      // 512, 512, 1 KiB and so on up to 64 KiB, and no more than it has left.
+      {"the reads grow to 64 KiB", dir / "large", std::string(65536, 'a'), 8},
+      {"and stay there", dir / "larger", std::string(3 * 65536, 'a'), 10},
+      {"the last read asks for what is left", dir / "largest", std::string(65536 + 513, 'a'), 9},
       // The size says nothing here: only a read can find the end.
       {"an empty file", dir / "empty", "", 1},
       {"a pipe", "/proc/self/fd/" + std::to_string(ends[0]), "42", 2},

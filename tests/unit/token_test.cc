@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string>
 #include <utility>
 
+#include "dakro/token_scan.h"
 #include "support/files.h"
 #include "unit/faults.h"
+#include "unit/pipe_input.h"
 
 namespace {
 
@@ -29,10 +32,18 @@ class TokenTest : public ::testing::Test {
     return textio::open_stream((dir / name).c_str(), "r");
   }
 
+  // How an answer file comes: an ordinary file is read 64 KiB at a time, a
+  // pipe a block at a time.
+  enum class Path { file, pipe };
+
   // The comparison of two answer files, read as the checker reads them.
-  Outcome compare(const std::string& expected, const std::string& tested) {
-    textio::Stream* expected_file = open("ok", expected);
-    textio::Stream* tested_file = open("out", tested);
+  Outcome compare(const std::string& expected, const std::string& tested,
+                  Path expected_path = Path::file, Path tested_path = Path::file) {
+    textio::Stream* expected_file = expected_path == Path::file
+                                        ? open("ok", expected)
+                                        : dakro_test::open_pipe_holding(expected);
+    textio::Stream* tested_file =
+        tested_path == Path::file ? open("out", tested) : dakro_test::open_pipe_holding(tested);
     if (expected_file == nullptr || tested_file == nullptr) {
       ADD_FAILURE() << "cannot open the answer files";
       return Outcome::expected_unreadable;
@@ -41,6 +52,18 @@ class TokenTest : public ::testing::Test {
     (void)textio::close_stream(*expected_file);
     (void)textio::close_stream(*tested_file);
     return outcome;
+  }
+
+  // The comparison through every pairing of the two read paths, each of
+  // which must give `outcome`.
+  void expect_through_both_paths(const std::string& expected, const std::string& tested,
+                                 Outcome outcome) {
+    for (Path k : {Path::file, Path::pipe})
+      for (Path t : {Path::file, Path::pipe}) {
+        SCOPED_TRACE(std::string("expected answer from a ") + (k == Path::file ? "file" : "pipe") +
+                     ", tested from a " + (t == Path::file ? "file" : "pipe"));
+        EXPECT_EQ(compare(expected, tested, k, t), outcome);
+      }
   }
 
   ScopedTempDir dir;
@@ -146,7 +169,7 @@ TEST_F(TokenTest, Verdicts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(compare(c.expected, c.tested), c.outcome);
+    expect_through_both_paths(c.expected, c.tested, c.outcome);
   }
 }
 
@@ -180,28 +203,71 @@ TEST_F(TokenTest, SharedBytesAndTheFirstDifference) {
        std::string(512, 'x') + "y" + std::string(87, 'x'), Outcome::different, 512, 'x', 'y'},
       {"blocks that end in different places", std::string(300, ' ') + digits(1000) + "1",
        digits(1000) + "2", Outcome::different, 1000, '1', '2'},
+      // Past the first large read of an ordinary file, and where one ends.
+      {"a byte past the first large read", digits(70000),
+       digits(65600) + "x" + digits(70000).substr(65601), Outcome::different, 65600, '0', 'x'},
+      {"the tested token ends where a large read ends", digits(65537), digits(65536),
+       Outcome::different, 65536, '6', end},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    textio::Stream* expected_file = open("ok", c.expected);
-    textio::Stream* tested_file = open("out", c.tested);
-    ASSERT_NE(expected_file, nullptr);
-    ASSERT_NE(tested_file, nullptr);
-    std::uint64_t same = 99;
-    EXPECT_EQ(dakro::compare_tokens(*expected_file, *tested_file, &same), c.outcome);
-    EXPECT_EQ(same, c.same);
-    if (c.outcome == Outcome::different) {
-      for (auto [file, byte] :
-           {std::pair{expected_file, c.expected_byte}, std::pair{tested_file, c.tested_byte}}) {
-        std::span<const unsigned char> next = textio::buffered_input(*file);
-        if (next.empty() && textio::refill(*file) == textio::Refill::more)
-          next = textio::buffered_input(*file);
-        EXPECT_EQ(next.empty() ? end : next[0], byte);
+  for (const Case& c : cases)
+    for (Path k : {Path::file, Path::pipe})
+      for (Path t : {Path::file, Path::pipe}) {
+        SCOPED_TRACE(std::string(c.name) + ", the expected answer from a " +
+                     (k == Path::file ? "file" : "pipe") + ", the tested from a " +
+                     (t == Path::file ? "file" : "pipe"));
+        textio::Stream* expected_file =
+            k == Path::file ? open("ok", c.expected) : dakro_test::open_pipe_holding(c.expected);
+        textio::Stream* tested_file =
+            t == Path::file ? open("out", c.tested) : dakro_test::open_pipe_holding(c.tested);
+        ASSERT_NE(expected_file, nullptr);
+        ASSERT_NE(tested_file, nullptr);
+        std::uint64_t same = 99;
+        EXPECT_EQ(dakro::compare_tokens(*expected_file, *tested_file, &same), c.outcome);
+        EXPECT_EQ(same, c.same);
+        if (c.outcome == Outcome::different) {
+          for (auto [file, byte] :
+               {std::pair{expected_file, c.expected_byte}, std::pair{tested_file, c.tested_byte}}) {
+            std::span<const unsigned char> next = textio::buffered_input(*file);
+            if (next.empty() && textio::refill(*file) == textio::Refill::more)
+              next = textio::buffered_input(*file);
+            EXPECT_EQ(next.empty() ? end : next[0], byte);
+          }
+        }
+        (void)textio::close_stream(*expected_file);
+        (void)textio::close_stream(*tested_file);
+      }
+}
+
+TEST_F(TokenTest, ABlockEdgeAnywhereGivesTheSameVerdictThroughEitherPath) {
+  // Where a pipe's blocks of 512 bytes and an ordinary file's reads of 64 KiB
+  // end, and their multiples, a byte either side.
+  const std::size_t edges[] = {512, 1024, 65536, 2 * 65536, 3 * 65536};
+  const std::string token = digits(3 * 65536 + 700);
+  const Outcome equal = Outcome::equal, different = Outcome::different;
+  for (std::size_t edge : edges)
+    for (std::size_t at = edge - 1; at <= edge + 1; ++at) {
+      const std::string before = token.substr(0, at), after = token.substr(at);
+      struct Case {
+        const char* name;
+        std::string expected, tested;
+        Outcome outcome;
+      } cases[] = {
+          {"a CR in the tested token", token, before + "\r" + after, equal},
+          {"a CR in the expected token", before + "\r" + after, token, equal},
+          {"CR LF ends the tested token", before, before + "\r\n" + after, equal},
+          {"a Ctrl-Z cuts the tested token", token, before + ctrl_z + after, different},
+          {"a Ctrl-Z ends the tested token where the expected ends", before,
+           before + ctrl_z + after, equal},
+          {"a Ctrl-Z cuts the expected token", before + ctrl_z + after, before, equal},
+          {"a blank ends both tokens", before + " x", before + " y", equal},
+          {"a byte differs", token, before + "x" + token.substr(at + 1), different},
+          {"the tested token is a byte longer", before, before + "x", different},
+      };
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at byte " + std::to_string(at));
+        expect_through_both_paths(c.expected, c.tested, c.outcome);
       }
     }
-    (void)textio::close_stream(*expected_file);
-    (void)textio::close_stream(*tested_file);
-  }
 }
 
 TEST_F(TokenTest, FindTokenStopsOnTheFirstTokenByte) {
@@ -277,6 +343,34 @@ TEST_F(TokenTest, AFileThatCannotBeReadUpToTheVerdictIsUnreadable) {
     }
     (void)textio::close_stream(*expected_file);
     (void)textio::close_stream(*tested_file);
+  }
+}
+
+// The scan that the comparison hands whole blocks to stops exactly at the
+// first byte that differs or could end a token, wherever it stands in the
+// scan's wide steps: a scan that stopped early would still give the right
+// verdicts, only slower, so it is held to a plain loop here.
+TEST(TokenScanTest, StopsAtTheFirstByteThatDiffersOrIsBelow0x21) {
+  std::mt19937 generator(3101);
+  // Bytes either side of 0x21, NUL, and the high bytes that a signed
+  // comparison would take for small ones.
+  const unsigned char alphabet[] = {0x21, 0x20, 0x00, 0x01, 0x7F, 0x80, 0xFF, 'x'};
+  unsigned char k[300], t[300];
+  for (int round = 0; round < 3000; ++round) {
+    std::size_t start = generator() % 16, size = generator() % (sizeof k - start);
+    for (std::size_t i = 0; i < sizeof k; ++i) k[i] = t[i] = 'x';
+    // A few bytes of the alphabet in either block, often only far in.
+    for (int n = generator() % 4; n > 0; --n) {
+      std::size_t at = generator() % sizeof k;
+      unsigned char byte = alphabet[generator() % sizeof alphabet];
+      (generator() % 2 ? k[at] : t[at]) = byte;
+      if (generator() % 2) k[at] = t[at] = byte;
+    }
+    std::size_t model = 0;
+    while (model < size && k[start + model] == t[start + model] && k[start + model] >= 0x21)
+      ++model;
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(dakro::same_bytes_within_tokens(k + start, t + start, size), model);
   }
 }
 

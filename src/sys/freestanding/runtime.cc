@@ -1,5 +1,7 @@
 // The memory functions that the compiler may call, and the string functions
-// that the streams use, for a program built without a C library.
+// that the streams use, for a program built without a C library; memchr,
+// which the streams run over every block, is in a file of its own for each
+// kind of processor.
 #include <cstddef>
 
 extern "C" {
@@ -34,26 +36,6 @@ int memcmp(const void* a, const void* b, std::size_t count) {
   for (; count > 0; --count, ++x, ++y)
     if (*x != *y) return *x < *y ? -1 : 1;
   return 0;
-}
-
-// The streams look through every block of input for CR and Ctrl-Z with this,
-// so it goes a machine word at a time: a word holds the byte when the word
-// XOR the byte in every place has a zero byte.
-void* memchr(const void* bytes, int byte, std::size_t count) {
-  const auto* b = static_cast<const unsigned char*>(bytes);
-  const auto wanted = static_cast<unsigned char>(byte);
-  using Word = std::size_t;
-  constexpr Word ones = static_cast<Word>(-1) / 0xFF;
-  const Word everywhere = ones * wanted;
-  for (; count >= sizeof(Word); count -= sizeof(Word), b += sizeof(Word)) {
-    Word word;
-    __builtin_memcpy(&word, b, sizeof word);
-    word ^= everywhere;
-    if (((word - ones) & ~word & (ones << 7)) != 0) break;
-  }
-  for (; count > 0; --count, ++b)
-    if (*b == wanted) return const_cast<unsigned char*>(b);
-  return nullptr;
 }
 
 int strcmp(const char* a, const char* b) {
