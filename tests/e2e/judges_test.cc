@@ -32,6 +32,7 @@ using dakro_test::read_file;
 using dakro_test::Scoped;
 using dakro_test::ScopedTempDir;
 using dakro_test::spawn;
+using dakro_test::wait_for;
 using dakro_test::write_file;
 
 /// Where a program's standard input comes from.
@@ -96,9 +97,18 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
     ADD_FAILURE() << args[0] << " could not be started";
     return {};
   }
+  pid_t writer = -1;
   if (piped) {
-    // The program may stop reading once its verdict is known.
-    (void)!write(pipe_ends[1], input.text.data(), input.text.size());
+    // A child of its own writes: the program may stop reading once its
+    // verdict is known, which breaks the writer's pipe, not the suite's.
+    writer = spawn({.body = [&] {
+      for (std::size_t done = 0; done < input.text.size();) {
+        ssize_t went = write(pipe_ends[1], input.text.data() + done, input.text.size() - done);
+        if (went <= 0) return 1;
+        done += static_cast<std::size_t>(went);
+      }
+      return 0;
+    }});
     if (input.kind == Input::bytes_in_pipe) close(pipe_ends[1]);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -106,6 +116,7 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
   while (waitpid(pid, &wait_status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       end(pid);
+      end(writer);
       if (input.kind == Input::bytes_then_silence) close(pipe_ends[1]);
       ADD_FAILURE() << args[0] << " did not end in time";
       return {};
@@ -113,6 +124,7 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (input.kind == Input::bytes_then_silence) close(pipe_ends[1]);
+  (void)wait_for(writer);
   Ran ran;
   ran.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   ran.out = read_file(out_path).value_or("");
