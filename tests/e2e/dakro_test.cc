@@ -12,8 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "dos/dos_programs.h"
 #include "e2e/backend.h"
-#include "e2e/dos_programs.h"
 #include "e2e/run_dakro.h"
 
 namespace {
