@@ -4,9 +4,11 @@
 # the end-to-end suite run against each under qemu-user; its workflow runs
 # them, not the test command, whose posix suite runs the same code natively.
 # Without the tools one test is reported as skipped, naming the packages that
-# bring them.
+# bring them. The programs are built by their workflow's build step
+# (dakro_cross_programs), not by the test command's.
 include(ExternalProject)
 find_program(DAKRO_CLANGXX clang++)
+add_custom_target(dakro_cross_programs)
 
 # Each machine: its name in the triple, Debian's name for it, its emulator.
 foreach(dakro_machine "aarch64 arm64" "s390x s390x")
@@ -34,8 +36,9 @@ libstdc++-12-dev-${dakro_debian}-cross qemu-user-static")
                -DCMAKE_CXX_COMPILER=${DAKRO_CLANGXX} -DCMAKE_CXX_COMPILER_TARGET=${dakro_triple}
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${dakro_cross_dir}/dakro
-    INSTALL_COMMAND "")
-  add_dependencies(dakro_e2e_tests dakro_${dakro_cpu})
+    INSTALL_COMMAND ""
+    EXCLUDE_FROM_ALL ON)
+  add_dependencies(dakro_cross_programs dakro_${dakro_cpu})
   # The native suite, with the program and the emulator it runs under.
   dakro_test_suite(dakro_e2e_tests PREFIX ${dakro_cpu}. TIMEOUT 120
     ENVIRONMENT DAKRO_BACKEND=native DAKRO_PROGRAM=${dakro_cross_dir}/dakro
