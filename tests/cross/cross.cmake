@@ -1,10 +1,14 @@
 # The C-library program cross-built for other Linux machines, aarch64 and the
 # big-endian s390x, by clang with Debian's cross C libraries and binutils (they
 # install beside g++-multilib, which the cross g++ packages would remove), and
-# the end-to-end suite run against each under qemu-user. Without the tools the
-# tests are reported as skipped, naming the packages that bring them.
+# the end-to-end suite run against each under qemu-user; its workflow runs
+# them, not the test command, whose posix suite runs the same code natively.
+# Without the tools one test is reported as skipped, naming the packages that
+# bring them. The programs are built by their workflow's build step
+# (dakro_cross_programs), not by the test command's.
 include(ExternalProject)
 find_program(DAKRO_CLANGXX clang++)
+add_custom_target(dakro_cross_programs)
 
 # Each machine: its name in the triple, Debian's name for it, its emulator.
 foreach(dakro_machine "aarch64 arm64" "s390x s390x")
@@ -19,9 +23,8 @@ foreach(dakro_machine "aarch64 arm64" "s390x s390x")
 libstdc++-12-dev-${dakro_debian}-cross qemu-user-static")
   if(NOT DAKRO_CLANGXX OR NOT DAKRO_QEMU_${dakro_cpu} OR NOT DAKRO_LD_${dakro_cpu}
      OR NOT EXISTS /usr/${dakro_triple}/lib/libc.a OR NOT dakro_cross_libstdcxx)
-    add_test(NAME ${dakro_cpu}.e2e COMMAND ${dakro_label_skip} ${CMAKE_COMMAND} -E echo
-             "skipped: the ${dakro_cpu} tests need the Debian packages ${dakro_cross_packages}")
-    set_tests_properties(${dakro_cpu}.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+    dakro_skipped_suite(${dakro_cpu}.
+      "the ${dakro_cpu} tests need the Debian packages ${dakro_cross_packages}")
     continue()
   endif()
 
@@ -31,14 +34,13 @@ libstdc++-12-dev-${dakro_debian}-cross qemu-user-static")
     BINARY_DIR ${dakro_cross_dir}
     CMAKE_ARGS -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=${dakro_cpu}
                -DCMAKE_CXX_COMPILER=${DAKRO_CLANGXX} -DCMAKE_CXX_COMPILER_TARGET=${dakro_triple}
-               -DBUILD_TESTING=OFF
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${dakro_cross_dir}/dakro
-    INSTALL_COMMAND "")
-  add_dependencies(dakro_e2e_tests dakro_${dakro_cpu})
+    INSTALL_COMMAND ""
+    EXCLUDE_FROM_ALL ON)
+  add_dependencies(dakro_cross_programs dakro_${dakro_cpu})
   # The native suite, with the program and the emulator it runs under.
-  add_e2e_suite(${dakro_cpu}.
+  dakro_test_suite(dakro_e2e_tests PREFIX ${dakro_cpu}. TIMEOUT 120
     ENVIRONMENT DAKRO_BACKEND=native DAKRO_PROGRAM=${dakro_cross_dir}/dakro
-                DAKRO_EMULATOR=${DAKRO_QEMU_${dakro_cpu}}
-    PROPERTIES TIMEOUT 120)
+                DAKRO_EMULATOR=${DAKRO_QEMU_${dakro_cpu}})
 endforeach()

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos_programs.h"
 #include "e2e/backend.h"
-#include "e2e/dos_programs.h"
 #include "e2e/run_dakro.h"
 
 namespace {

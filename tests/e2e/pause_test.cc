@@ -24,8 +24,8 @@
 #include <string>
 #include <thread>
 
+#include "dos/dos_programs.h"
 #include "e2e/backend.h"
-#include "e2e/dos_programs.h"
 #include "e2e/run_dakro.h"
 #include "support/spawn.h"
 

@@ -1,6 +1,6 @@
 # The Windows program, cross-compiled with mingw-w64 in a build tree of its
 # own, and the end-to-end suite run against it under Wine. Without the tools
-# the tests are reported as skipped, naming the packages that bring them.
+# one test is reported as skipped, naming the packages that bring them.
 find_program(DAKRO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(DAKRO_WINE wine)
 find_program(DAKRO_WINEBOOT wineboot)
@@ -10,9 +10,7 @@ set(dakro_wine_packages "g++-mingw-w64-x86-64-posix wine wine64")
 
 if(NOT DAKRO_MINGW_CXX OR NOT DAKRO_MINGW_OBJDUMP OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT
    OR NOT DAKRO_WINESERVER)
-  add_test(NAME wine.e2e COMMAND ${dakro_label_skip} ${CMAKE_COMMAND} -E echo
-           "skipped: the Windows tests need the Debian packages ${dakro_wine_packages}")
-  set_tests_properties(wine.e2e PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+  dakro_skipped_suite(wine. "the Windows tests need the Debian packages ${dakro_wine_packages}")
   return()
 endif()
 
@@ -23,7 +21,6 @@ ExternalProject_Add(dakro_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${dakro_windows_dir}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
-             -DBUILD_TESTING=OFF
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${DAKRO_WINDOWS_PROGRAM}
   INSTALL_COMMAND "")
@@ -55,23 +52,21 @@ add_custom_target(dakro_wine_helpers DEPENDS ${dakro_wine_helpers})
 
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
-add_test(NAME wine.prefix
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh ${DAKRO_WINE_PREFIX} ${DAKRO_WINEBOOT}
-                 ${DAKRO_WINESERVER})
-set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+dakro_test(wine.prefix TIMEOUT 300 PROPERTIES FIXTURES_SETUP wine_prefix
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh ${DAKRO_WINE_PREFIX}
+                   ${DAKRO_WINEBOOT} ${DAKRO_WINESERVER})
 
 # The end-to-end suite against the Windows program.
 add_dependencies(dakro_e2e_tests dakro_windows dakro_wine_helpers)
-add_e2e_suite(wine. EMULATED
+dakro_test_suite(dakro_e2e_tests PREFIX wine. EMULATED TIMEOUT 120
   ENVIRONMENT DAKRO_BACKEND=wine DAKRO_PROGRAM=${DAKRO_WINDOWS_PROGRAM}
               DAKRO_EMULATOR=${dakro_wine_runner} DAKRO_WINDOWS_HELPERS=${CMAKE_BINARY_DIR}/wine
-  PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+  PROPERTIES FIXTURES_REQUIRED wine_prefix)
 
-add_test(NAME wine.package.zip
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${dakro_windows_dir} ${DAKRO_WINE}
-                 ${DAKRO_WINE_PREFIX} ${DAKRO_MINGW_OBJDUMP})
-set_tests_properties(wine.package.zip PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
-list(APPEND dakro_emulated_tests wine.package.zip)
+dakro_test(wine.package.zip EMULATED TIMEOUT 120 ENVIRONMENT ${dakro_package_tools}
+           PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS package
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${dakro_windows_dir}
+                   ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${DAKRO_MINGW_OBJDUMP})
 
 # The Windows grading loop of examples/, run as written in Wine's cmd on
 # a solution of each kind.
@@ -81,9 +76,7 @@ add_custom_command(OUTPUT ${dakro_solutions}
           ${CMAKE_CURRENT_SOURCE_DIR}/examples/solution.cc
   DEPENDS examples/solution.cc)
 add_custom_target(dakro_wine_solutions ALL DEPENDS ${dakro_solutions})
-add_test(NAME wine.example.grade
-         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_windows.sh
-                 ${PROJECT_SOURCE_DIR}/examples/windows/grade.bat ${DAKRO_WINDOWS_PROGRAM}
-                 ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${dakro_solutions})
-set_tests_properties(wine.example.grade PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
-list(APPEND dakro_emulated_tests wine.example.grade)
+dakro_test(wine.example.grade EMULATED TIMEOUT 300 PROPERTIES FIXTURES_REQUIRED wine_prefix
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_windows.sh
+                   ${PROJECT_SOURCE_DIR}/examples/windows/grade.bat ${DAKRO_WINDOWS_PROGRAM}
+                   ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${dakro_solutions})
