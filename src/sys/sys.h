@@ -23,8 +23,9 @@ enum class Result {
                  // writing it) and may let it go: nothing was done, the call may be made again
   missing,       // no file has that name
   exists,        // the file to be created exists already
-  no_resources,  // the system could not do it now: no handle or memory left, the call refused
-                 // by a policy of the machine; nothing that the file itself is to blame for
+  no_resources,  // the system could not do it now: no handle or memory left
+  refused,       // not permitted, though the file's own permissions allow it: a policy of the
+                 // machine that refuses the call, or a file that only some may open
   failed,        // anything else
 };
 
@@ -138,6 +139,12 @@ void prepare_standard_handles();
 /// take the lowest free number (POSIX, DOS), a file opened while a standard
 /// handle is closed takes its number, and so does the placeholder.
 bool fill_closed_standard_handle();
+
+/// True when the process holds `identity`'s file through another handle
+/// than `handle` and standard input: one that it was handed when it started
+/// (a pipe that the caller opened for it), or one it opened since. Where no
+/// other program's handles can be reached by a name (Windows, DOS), true.
+bool held_elsewhere(Handle handle, const Identity& identity);
 
 /// A second handle of the same open file: the lowest free number (POSIX,
 /// DOS), a new handle (Windows).

@@ -70,12 +70,16 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
 }
 
 // A FIFO as the tested file, with a writer that opened it first and holds it
-// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it).
+// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens
+// it), then a blank every `blank_ms` (0: none) while it stays; handed over to
+// the checker on a descriptor of its own or only named.
 struct FifoCase {
   const char* name;
   int writer_seconds;
   std::string bytes;
+  bool handed;
   Outcome outcome;
+  int blank_ms = 0;
 };
 
 void check_fifo_case(const FifoCase& c) {
@@ -97,7 +101,11 @@ void check_fifo_case(const FifoCase& c) {
       int fd = open(fifo.c_str(), O_WRONLY);
       if (fd != -1 && !c.bytes.empty()) (void)!write(fd, c.bytes.data(), c.bytes.size());
       (void)!write(ready[1], "r", 1);
-      sleep(static_cast<unsigned>(c.writer_seconds));
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(c.writer_seconds);
+      while (std::chrono::steady_clock::now() < until) {
+        usleep(static_cast<useconds_t>(c.blank_ms > 0 ? c.blank_ms * 1000 : 100 * 1000));
+        if (c.blank_ms > 0) (void)!write(fd, " ", 1);
+      }
       return 0;
     }});
     (void)close(ready[1]);
@@ -107,24 +115,53 @@ void check_fifo_case(const FifoCase& c) {
   }
   (void)close(holder);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), c.outcome);
+  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}, .handed = c.handed ? fifo : ""}),
+            c.outcome);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
-      << "the run outlasted the bound on a pipe's silence";
+      << "the run outlasted the bound on a pipe's read";
   end(writer);
 }
 
 TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
   const FifoCase cases[] = {
-      // No writer: the end of the input, no token.
-      {"no writer", -1, "", {0, different_text, "\r\n0"}},
+      // Handed over by the grader, as `dakro t.ok <(./solution)` does. No
+      // writer: the end of the input, no token.
+      {"no writer", -1, "", true, {0, different_text, "\r\n0"}},
       // A slow writer within the bound is read as usual.
-      {"a writer that sends the answer and stays", 15, "42\n", {0, equal_text, "\r\n10"}},
+      {"a writer that sends the answer and stays", 15, "42\n", true, {0, equal_text, "\r\n10"}},
+      // Only named: whatever its writer sends goes to another reader.
+      {"a named FIFO with a writer that sends the answer", 15, "42\n", false, unusable},
+      {"a named FIFO without a writer", -1, "", false, unusable},
   };
   for (const FifoCase& c : cases) check_fifo_case(c);
 }
 
-TEST(BoundTest, AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds) {
-  check_fifo_case({"a silent writer", 15, "", unusable});
+TEST(BoundTest, AFifoIsGivenUpTenSecondsAfterItsOpen) {
+  const FifoCase cases[] = {
+      {"a silent writer", 15, "", true, unusable},
+      // Blanks never settle the verdict; the bound is on the whole read.
+      {"a writer that sends a blank every second", 15, "", true, unusable, 1000},
+      {"a writer that sends a blank every 5 ms", 15, "", true, unusable, 5},
+  };
+  for (const FifoCase& c : cases) check_fifo_case(c);
+}
+
+// The grading loop's own input, a pipe that the loop reads its test names
+// from, reached through its folder of descriptors: the checker was not handed
+// it, so it is never read, and the loop finds every byte still there.
+TEST(AnswerFileTest, AnotherProgramsPipeIsNeverRead) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "t1");
+  int list[2];
+  ASSERT_EQ(pipe(list), 0);
+  ASSERT_EQ(write(list[1], "t1\nt2\n", 6), 6);
+  std::string reached = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(list[0]);
+  ASSERT_EQ(symlink(reached.c_str(), (dir / "a.out").c_str()), 0);
+  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), unusable);
+  (void)close(list[1]);
+  char left[8];
+  EXPECT_EQ(read(list[0], left, sizeof left), 6);
+  (void)close(list[0]);
 }
 
 TEST(AnswerFileTest, ATerminalIsNeverRead) {

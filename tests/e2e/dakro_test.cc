@@ -265,17 +265,18 @@ TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
             (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
-TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
-  ScopedTempDir dir;
-  write_file(dir / "a.ok", "42");
-  write_file(dir / "b.out", "42");
-  ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
-  Outcome verdict = run_dakro(dir, Invocation{.args = {"a.ok", "b.out"}});
-  EXPECT_EQ(verdict.status, 253);
-  EXPECT_EQ(verdict.console, equal_text + no_score_text);
-  Outcome missing = run_dakro(dir, Invocation{.args = {"a.ok", "a.out"}});
-  EXPECT_EQ(missing.status, 253);
-  EXPECT_EQ(missing.console, no_tested_text + no_score_text);
+// A device as the score file would swallow the record (the null device), or
+// refuse it only once the verdict is out: it is refused as a directory is,
+// before any verdict.
+TEST(DakroTest, AScoreFileThatIsADeviceIsRefused) {
+  for (const char* tested : {"a.ok", "a.out"}) {
+    SCOPED_TRACE(tested);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "42");
+    ASSERT_EQ(symlink("/dev/null", (dir / "punctaj.txt").c_str()), 0);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
+              (Outcome{253, no_score_text, std::nullopt}));
+  }
 }
 
 TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {

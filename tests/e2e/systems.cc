@@ -50,8 +50,9 @@ const Scope scopes[] = {
     {"AnswerFileTest.AnotherFileOfTheRunLendsNoAnswer", native | wine,
      "DOS tells no file's identity"},
     {"AnswerFileTest.AFifoEndsWithoutWaitingForEver", native, "needs FIFOs of the native system"},
-    {"BoundTest.AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds", native,
-     "needs FIFOs of the native system"},
+    {"BoundTest.AFifoIsGivenUpTenSecondsAfterItsOpen", native, "needs FIFOs of the native system"},
+    {"AnswerFileTest.AnotherProgramsPipeIsNeverRead", native,
+     "needs the native system's folders of descriptors"},
     {"AnswerFileTest.ATerminalIsNeverRead", native, "needs a pseudo-terminal of the native system"},
     {"AnswerFileTest.AGradingLoopKeepsItsInput", native, "needs /dev/stdin of the native system"},
 
@@ -65,8 +66,8 @@ const Scope scopes[] = {
     {"DakroTest.AScoreFileLinkedToNowhereIsRefused", native | wine, "DOS has no symbolic links"},
     {"DakroTest.AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing", native,
      "needs a file of the native system"},
-    {"DakroTest.AScoreThatCannotBeWrittenOutIsReportedNotPassedOff", native | wine,
-     "DOS has no /dev/full to stand for a full disk"},
+    {"DakroTest.AScoreFileThatIsADeviceIsRefused", native | wine,
+     "no DOS name of a score file stands for a device, and DOS has no links"},
     // Elsewhere /dev/full and the file-size limit stand for a full disk.
     {"DakroTest.AFullDiskTakesBackARecordThatDidNotFit", freedos,
      "a full disk of its own is a DOS disk image, and DOSBox reports every write to a full disk "

@@ -218,21 +218,23 @@ TEST_F(TextioTest, StreamsBeyondARunsThreeFilesFailAsTheMachinesLimit) {
   for (textio::Stream* stream : open) (void)textio::close_stream(*stream);
 }
 
-TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
-  textio::Stream* out = textio::open_stream("/dev/full", "a");
-  ASSERT_NE(out, nullptr);
-  textio::write_text(*out, "\n10");
-  EXPECT_FALSE(textio::flush_stream(*out));
-  // Nothing is left over to be written later in pieces: the stream stays
-  // failed, but the next write-out has no old bytes to send.
-  EXPECT_FALSE(textio::close_stream(*out));
-}
-
 // The streams over system calls that are interrupted, stop short or fail.
 class FaultTest : public TextioTest {
  protected:
   ScopedFaults faults;
 };
+
+TEST_F(FaultTest, AFailedWriteOutIsReportedAndNotRetried) {
+  textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
+  ASSERT_NE(out, nullptr);
+  faults.writes = {.working = 0, .error = ENOSPC};
+  textio::write_text(*out, "\n10");
+  EXPECT_FALSE(textio::flush_stream(*out));
+  // Nothing is left over to be written later in pieces: the stream stays
+  // failed, but the next write-out has no old bytes to send.
+  EXPECT_FALSE(textio::close_stream(*out));
+  EXPECT_EQ(faults.writes.calls, 1);
+}
 
 TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
   struct Case {
@@ -386,9 +388,10 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
       {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::system},
       {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::system},
       {"no memory", &ScopedFaults::opens, ENOMEM, textio::OpenFailure::system},
-      // A policy such as a seccomp filter refusing the call.
-      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::system},
-      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::system},
+      // A policy such as a seccomp filter refusing the call, or a file that
+      // only some may open: the caller knows which.
+      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::refused},
+      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::refused},
       // The file's own permissions, or the file itself.
       {"no access", &ScopedFaults::opens, EACCES, textio::OpenFailure::unusable},
       {"a loop of links", &ScopedFaults::opens, ELOOP, textio::OpenFailure::unusable},

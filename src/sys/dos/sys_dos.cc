@@ -202,6 +202,9 @@ bool fill_closed_standard_handle() {
   return false;
 }
 
+// DOS has no pipes to reach: every file it opens is one by its name.
+bool held_elsewhere(Handle, const Identity&) { return true; }
+
 Result duplicate(Handle handle, Handle& copy) {
   Registers r{.ax = 0x4500, .bx = handle_of(handle)};
   Result result = opened(r, copy);

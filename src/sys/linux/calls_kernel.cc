@@ -96,6 +96,10 @@ long dakro_fcntl(int fd, int command, long argument) {
   return kernel(__NR_fcntl, fd, command, argument);
 }
 
+long dakro_list_folder(int fd, void* entries, std::size_t size) {
+  return kernel(__NR_getdents64, fd, arg(entries), static_cast<long>(size));
+}
+
 long dakro_poll_input(int fd, int milliseconds) {
   struct pollfd input {
     fd, POLLIN, 0

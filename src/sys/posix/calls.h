@@ -25,6 +25,9 @@ long dakro_lseek(int fd, long offset, int whence);
 long dakro_ftruncate(int fd, long size);
 /// fcntl with an integer argument: F_DUPFD_CLOEXEC, F_GETFL, F_SETFL.
 long dakro_fcntl(int fd, int command, long argument);
+/// The next entries of the open folder `fd`, as the kernel's getdents64 gives
+/// them; 0 at the end.
+long dakro_list_folder(int fd, void* entries, std::size_t size);
 /// Waits at most `milliseconds` for input on `fd`: 1 when some came (or the
 /// end), 0 when none did.
 long dakro_poll_input(int fd, int milliseconds);

@@ -1,4 +1,5 @@
 // The POSIX layer's calls through the C library.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -48,6 +49,15 @@ long dakro_ftruncate(int fd, long size) { return result_of(ftruncate(fd, size));
 
 long dakro_fcntl(int fd, int command, long argument) {
   return result_of(fcntl(fd, command, argument));
+}
+
+long dakro_list_folder(int fd, void* entries, std::size_t size) {
+#ifdef __linux__
+  return result_of(getdents64(fd, entries, size));
+#else
+  (void)fd, (void)entries, (void)size;
+  return -ENOSYS;
+#endif
 }
 
 long dakro_poll_input(int fd, int milliseconds) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -31,14 +32,16 @@ Result failure(long result) {
       return Result::missing;
     case EEXIST:
       return Result::exists;
-    // Limits of the process or the machine, and calls that a policy refuses
-    // (a file's own permissions give EACCES instead).
+    // Limits of the process or the machine.
     case EMFILE:
     case ENFILE:
     case ENOMEM:
+      return Result::no_resources;
+    // Calls that a policy refuses, and files that only some may open (a
+    // file's own permissions give EACCES instead).
     case ENOSYS:
     case EPERM:
-      return Result::no_resources;
+      return Result::refused;
     default:
       return Result::failed;
   }
@@ -178,12 +181,40 @@ bool fill_closed_standard_handle() {
   long placeholder = dakro_open("/dev/null", O_RDWR, 0);
   // Without a null device (a bare chroot) the root directory, opened for
   // reading, holds the place: nothing can be written to it.
-  if (failed(placeholder) && failure(placeholder) != Result::no_resources)
+  if (failed(placeholder) && failure(placeholder) != Result::no_resources &&
+      failure(placeholder) != Result::refused)
     placeholder = dakro_open("/", O_RDONLY | O_DIRECTORY, 0);
   if (failed(placeholder)) return false;
   if (placeholder <= 2) return true;
   (void)dakro_close(fd_of(placeholder));
   return false;
+}
+
+bool held_elsewhere(Handle handle, const Identity& identity) {
+  // The descriptors are the names in the process's own folder of them; each
+  // other than `handle`, standard input and the folder's own is asked which
+  // file it is. Without that folder no descriptor can be named by a path, so
+  // the file was opened by its own name and nobody handed it over.
+  long folder = dakro_open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (failed(folder)) return false;
+  bool held = false;
+  unsigned char entries[1024];
+  for (long got; !held && (got = dakro_list_folder(fd_of(folder), entries, sizeof entries)) > 0;)
+    for (long at = 0; !held && at < got;) {
+      // An entry as getdents64 gives it: inode, offset, its length, type, name.
+      unsigned short length;
+      std::memcpy(&length, entries + at + 16, sizeof length);
+      long fd = 0;
+      const unsigned char* digit = entries + at + 19;
+      for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
+      if (*digit == '\0' && digit != entries + at + 19 && fd != handle && fd != folder && fd != 0 &&
+          !failed(dakro_fstat(static_cast<int>(fd), &info)))
+        held = static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
+               static_cast<std::uint64_t>(info.st_ino) == identity.index;
+      at += length;
+    }
+  (void)dakro_close(fd_of(folder));
+  return held;
 }
 
 Result duplicate(Handle handle, Handle& copy) {

@@ -266,6 +266,10 @@ bool fill_closed_standard_handle() {
   return false;
 }
 
+// A pipe is reached by its name only when its server made it for readers:
+// another program's own handles have no name to open.
+bool held_elsewhere(Handle, const Identity&) { return true; }
+
 Result duplicate(Handle handle, Handle& copy) {
   HANDLE process = GetCurrentProcess();
   HANDLE duplicated;
