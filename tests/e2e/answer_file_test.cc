@@ -115,8 +115,7 @@ void check_fifo_case(const FifoCase& c) {
   }
   (void)close(holder);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}, .handed = c.handed ? fifo : ""}),
-            c.outcome);
+  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}, .handed = c.handed ? fifo : ""}), c.outcome);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
       << "the run outlasted the bound on a pipe's read";
   end(writer);
@@ -162,6 +161,17 @@ TEST(AnswerFileTest, AnotherProgramsPipeIsNeverRead) {
   char left[8];
   EXPECT_EQ(read(list[0], left, sizeof left), 6);
   (void)close(list[0]);
+}
+
+// The null device as the tested file while the checker's standard input is
+// the null device too, as the README's grading loop runs it: a device that
+// never waits holds nobody's input, so it is read as an empty file.
+TEST(AnswerFileTest, TheNullDeviceIsAnEmptyFileWhateverStandardInputIs) {
+  const std::map<std::string, std::string> files{{"a.ok", "42"}, {"empty.ok", ""}};
+  expect_rows(std::vector<Row<FreshRun>>{
+      {"against an answer", {{"a.ok", "/dev/null"}, files}, {0, different_text, "\r\n0"}},
+      {"against an empty answer", {{"empty.ok", "/dev/null"}, files}, {0, equal_text, "\r\n10"}},
+  });
 }
 
 TEST(AnswerFileTest, ATerminalIsNeverRead) {

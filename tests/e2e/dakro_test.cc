@@ -195,6 +195,9 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
       {"the null device against an empty answer",
        {"nul.ok", "empty.out"},
        {0, equal_text, "\r\n10"}},
+      // Standard input is the null device too (on DOS as the grading loop
+      // runs the checker): still an empty file.
+      {"the null device by its name with a colon", {"a.ok", "nul:"}, {0, different_text, "\r\n0"}},
   };
   std::vector<Row<FreshRun>> rows;
   for (const Case& c : cases) {

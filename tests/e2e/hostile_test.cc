@@ -102,9 +102,9 @@ TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
   pollfd written{holder, POLLIN, 0};
   ASSERT_EQ(poll(&written, 1, 5000), 1) << "the writer did not start";
   // Handed over to the checker, as the grader's shell does.
-  StartedRun started = start_dakro(
-      dir, {.args = {"a.ok", "a.out"}, .memory_limit = memory_bound(), .handed = fifo},
-      outside / "console");
+  StartedRun started =
+      start_dakro(dir, {.args = {"a.ok", "a.out"}, .memory_limit = memory_bound(), .handed = fifo},
+                  outside / "console");
   // Once the checker reads the FIFO (or is done), it is the only reader.
   EXPECT_TRUE(holds_open_or_ended(started.pid, fifo));
   (void)close(holder);

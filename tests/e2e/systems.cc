@@ -53,6 +53,9 @@ const Scope scopes[] = {
     {"BoundTest.AFifoIsGivenUpTenSecondsAfterItsOpen", native, "needs FIFOs of the native system"},
     {"AnswerFileTest.AnotherProgramsPipeIsNeverRead", native,
      "needs the native system's folders of descriptors"},
+    {"AnswerFileTest.TheNullDeviceIsAnEmptyFileWhateverStandardInputIs", native,
+     "the null device by its Windows and DOS names is a row of "
+     "NamesOfDevicesAreNeverReadAsAnswerFiles"},
     {"AnswerFileTest.ATerminalIsNeverRead", native, "needs a pseudo-terminal of the native system"},
     {"AnswerFileTest.AGradingLoopKeepsItsInput", native, "needs /dev/stdin of the native system"},
 

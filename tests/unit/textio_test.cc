@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "textio/waits.h"
 #include "unit/faults.h"
 
 namespace {
@@ -354,6 +355,36 @@ TEST_F(FaultTest, AFailedReadEndsTheInputAndSaysSo) {
   EXPECT_EQ(textio::refill(*in), textio::Refill::end);
   EXPECT_EQ(faults.reads.calls, 1);
   (void)textio::close_stream(*in);
+}
+
+// A system that never stops answering "again" (a signal before every call,
+// EAGAIN on a file's read) ends the file's input as a failure after a bounded
+// number of calls, as any failed read does; an open so answered fails too.
+TEST_F(FaultTest, ACallAnsweredAgainForEverIsGivenUp) {
+  constexpr int for_ever = 1 << 30;
+  struct Case {
+    const char* name;
+    dakro_test::CallPlan plan;
+  } cases[] = {
+      {"every read interrupted", {.interrupted = for_ever}},
+      {"every read of a file finds nothing yet", {.failing = for_ever, .error = EAGAIN}},
+  };
+  write_file(dir / "in", "42");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    faults.reads = c.plan;
+    EXPECT_EQ(textio::refill(*in), textio::Refill::failed);
+    EXPECT_EQ(faults.reads.calls, textio::waits::again_at_once_bound);
+    faults.reads = {};
+    (void)textio::close_stream(*in);
+  }
+  faults.opens = {.interrupted = for_ever};
+  textio::OpenFailure why = textio::OpenFailure::system;
+  EXPECT_EQ(textio::open_stream((dir / "in").c_str(), "r", &why), nullptr);
+  EXPECT_EQ(why, textio::OpenFailure::unusable);
+  EXPECT_EQ(faults.opens.calls, textio::waits::again_at_once_bound);
 }
 
 TEST_F(FaultTest, AScoreFileCreatedMeanwhileByAnotherRunIsOpenedAsItIs) {

@@ -76,8 +76,19 @@ std::uint32_t bit_of(Handle handle) { return std::uint32_t{1} << (handle & 31); 
 
 }  // namespace
 
-// Sharing mode "compatibility": other programs may use the files too.
+// Sharing mode "compatibility": other programs may use the files too. A
+// device may be named with a colon after it (`NUL:`), which not every DOS
+// takes in an open; the name is opened without it. A drive alone (`C:`) is
+// no file either way.
 Result open_for_reading(const char* name, Handle& handle) {
+  std::size_t length = 0;
+  while (name[length] != '\0') ++length;
+  char device[128];
+  if (length > 2 && length < sizeof device && name[length - 1] == ':') {
+    for (std::size_t i = 0; i + 1 < length; ++i) device[i] = name[i];
+    device[length - 1] = '\0';
+    name = device;
+  }
   Registers r{.ax = 0x3D00, .dx = offset_of(name)};
   return opened(r, handle);
 }
