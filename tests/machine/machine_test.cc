@@ -23,7 +23,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,8 +279,17 @@ std::string first_mapping(const char* program) {
   int status = 0;
   std::string range;
   if (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    // The map writes each address with at least eight digits; the folder's
+    // names have no leading zeros.
     std::string map = read_file("/proc/" + std::to_string(child) + "/maps").value_or("");
-    range = map.substr(0, map.find(' '));
+    char* end = nullptr;
+    unsigned long long from = std::strtoull(map.c_str(), &end, 16);
+    if (end != nullptr && *end == '-') {
+      unsigned long long to = std::strtoull(end + 1, nullptr, 16);
+      std::ostringstream name;
+      name << std::hex << from << '-' << to;
+      range = name.str();
+    }
   }
   (void)kill(child, SIGKILL);
   (void)waitpid(child, &status, 0);
