@@ -1,5 +1,6 @@
 // The checker run from outside: console bytes, score file bytes and exit
 // status for every way a run can end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -268,17 +269,44 @@ TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
             (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
-// A device as the score file would swallow the record (the null device), or
-// refuse it only once the verdict is out: it is refused as a directory is,
-// before any verdict.
-TEST(DakroTest, AScoreFileThatIsADeviceIsRefused) {
-  for (const char* tested : {"a.ok", "a.out"}) {
-    SCOPED_TRACE(tested);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "42");
-    ASSERT_EQ(symlink("/dev/null", (dir / "punctaj.txt").c_str()), 0);
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
-              (Outcome{253, no_score_text, std::nullopt}));
+// A score file that is not an ordinary file would swallow the record (the
+// null device, a FIFO that another program reads), refuse it only once the
+// verdict is out (/dev/full), or hold the run in its open (a FIFO without a
+// reader): it is refused as a directory is, before any verdict.
+TEST(DakroTest, AScoreFileThatIsNoOrdinaryFileIsRefused) {
+  struct Case {
+    const char* name;
+    const char* device;  // what punctaj.txt links to, or nullptr for a FIFO
+    bool reader;         // a FIFO that the test reads
+  } cases[] = {
+      {"the null device", "/dev/null", false},
+      {"a device that is always full", "/dev/full", false},
+      {"a device of zeros", "/dev/zero", false},
+      {"a FIFO without a reader", nullptr, false},
+      {"a FIFO that another program reads", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    if (c.device == nullptr && testing_windows_program()) {
+      std::cout << "not run on this system: " << c.name << ": needs FIFOs of the native system\n";
+      continue;
+    }
+    for (const char* tested : {"a.ok", "a.out"}) {
+      SCOPED_TRACE(std::string(c.name) + ", tested " + tested);
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      std::string score = dir / "punctaj.txt";
+      ASSERT_EQ(
+          c.device != nullptr ? symlink(c.device, score.c_str()) : mkfifo(score.c_str(), 0644), 0);
+      int reader = c.reader ? open(score.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      // The score file's bytes are no file's: only the status and the console tell.
+      EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
+                (Outcome{253, no_score_text, std::nullopt}));
+      if (reader != -1) {
+        char record[8];
+        EXPECT_EQ(read(reader, record, sizeof record), 0) << "a record went to the FIFO";
+        (void)close(reader);
+      }
+    }
   }
 }
 

@@ -69,7 +69,7 @@ const Scope scopes[] = {
     {"DakroTest.AScoreFileLinkedToNowhereIsRefused", native | wine, "DOS has no symbolic links"},
     {"DakroTest.AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing", native,
      "needs a file of the native system"},
-    {"DakroTest.AScoreFileThatIsADeviceIsRefused", native | wine,
+    {"DakroTest.AScoreFileThatIsNoOrdinaryFileIsRefused", native | wine,
      "no DOS name of a score file stands for a device, and DOS has no links"},
     // Elsewhere /dev/full and the file-size limit stand for a full disk.
     {"DakroTest.AFullDiskTakesBackARecordThatDidNotFit", freedos,

@@ -55,10 +55,11 @@ Result opened(long fd, Handle& handle) {
   return Result::done;
 }
 
-// A FIFO is opened without waiting for a writer, and a terminal line without
-// waiting for its carrier; none of them becomes the controlling terminal.
+// A FIFO is opened without waiting for a writer, or a reader, and a terminal
+// line without waiting for its carrier; none of them becomes the controlling
+// terminal. An ordinary file's writes do not care.
 constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr int append_flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+constexpr int append_flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr unsigned anyone_may_write = S_IWUSR | S_IWGRP | S_IWOTH;
 
 constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_number - 1); }
