@@ -414,6 +414,39 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
+// Files of two fresh file systems in memory share their indexes (the first
+// file of each is number 2), and under Wine neither tells a volume: two
+// files are one only when the system says so, and a file named twice still is.
+TEST(DakroTest, FilesOfTwoDisksWithOneIndexAreTwoFiles) {
+  ScopedTempDir dir, other;
+  SmallDisk here(dir.path(), 1 << 20), there(other.path(), 1 << 20);
+  if (!here.mounted() || !there.mounted())
+    GTEST_SKIP() << "mounting a small file system needs root";
+  // In the order of their indexes: punctaj.txt and a.out first, a.ok and
+  // b.out second.
+  write_file(dir / "punctaj.txt", "");
+  write_file(dir / "a.ok", "42");
+  write_file(other / "a.out", "42");
+  write_file(other / "b.out", "42");
+  struct Case {
+    const char* name;
+    std::string tested;
+    std::string records;
+  } cases[] = {
+      {"the score file's index", other / "a.out", "\r\n10"},
+      {"the expected answer's index", other / "b.out", "\r\n10\r\n10"},
+      {"the expected answer named twice", "a.ok", "\r\n10\r\n10\r\n0"},
+      {"the same by another way", "./x/../a.ok", "\r\n10\r\n10\r\n0\r\n0"},
+  };
+  ASSERT_EQ(mkdir((dir / "x").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool same = c.records.ends_with("\r\n0");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}}),
+              (Outcome{same ? 255 : 0, same ? no_tested_text : equal_text, c.records}));
+  }
+}
+
 // A score file with no room for the whole record, at a shell's file-size
 // limit or on a full disk: the part that fits is taken back.
 TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {

@@ -69,6 +69,8 @@ const Scope scopes[] = {
     {"DakroTest.AScoreFileLinkedToNowhereIsRefused", native | wine, "DOS has no symbolic links"},
     {"DakroTest.AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing", native,
      "needs a file of the native system"},
+    {"DakroTest.FilesOfTwoDisksWithOneIndexAreTwoFiles", native | wine,
+     "DOS tells no file's identity"},
     {"DakroTest.AScoreFileThatIsNoOrdinaryFileIsRefused", native | wine,
      "no DOS name of a score file stands for a device, and DOS has no links"},
     // Elsewhere /dev/full and the file-size limit stand for a full disk.

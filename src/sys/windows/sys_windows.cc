@@ -120,6 +120,23 @@ bool serial_of(HANDLE file, DWORD& serial) {
          0;
 }
 
+// Where the system tells no volume (Wine on a file system without a serial,
+// such as a fresh tmpfs, whose files share indexes with another's), two files
+// of one index are one when their full paths, links followed, are one: the
+// volume part is 0 then, as for the first of the index, and else one that
+// no other file has, the handle's own above bit 63.
+bool same_path(HANDLE file, HANDLE first, std::uint64_t& volume) {
+  static wchar_t first_path[most_units];
+  DWORD length = GetFinalPathNameByHandleW(file, wide_name, most_units, FILE_NAME_NORMALIZED);
+  DWORD first_length =
+      GetFinalPathNameByHandleW(first, first_path, most_units, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= most_units || first_length == 0 || first_length >= most_units)
+    return false;
+  bool same = length == first_length && std::equal(wide_name, wide_name + length, first_path);
+  volume = same ? 0 : std::uint64_t{1} << 63 | static_cast<std::uint64_t>(to_handle(file));
+  return true;
+}
+
 // Two files can only be one when their indexes are equal, so a volume is
 // asked only then, of the file and of the first open file of its index. A
 // run describes four files at most; past the table's end, every file's
@@ -148,12 +165,13 @@ bool volume_part(HANDLE file, std::uint64_t index, std::uint64_t& volume) {
     return true;
   }
   DWORD serial;
-  if (!serial_of(file, serial)) return false;
-  if (seen) {
-    if (!first->serial_asked && !serial_of(first->file, first->serial)) return false;
-    first->serial_asked = true;
-    if (serial == first->serial) return true;
+  bool told = serial_of(file, serial);
+  if (told && seen && !first->serial_asked) {
+    told = serial_of(first->file, first->serial);
+    first->serial_asked = told;
   }
+  if (!told) return seen && first->file != nullptr && same_path(file, first->file, volume);
+  if (seen && serial == first->serial) return true;
   volume = std::uint64_t{1} << 32 | serial;
   return true;
 }
@@ -309,10 +327,13 @@ Result file_status(Handle handle, FileStatus& status) {
   if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
       !GetFileSizeEx(file, &size))
     return failure();
+  // Two files are one only when the system says so: where it cannot tell a
+  // volume (Wine on a file system without a serial, such as a fresh tmpfs,
+  // whose files share indexes with another's), the identity is unknown, and
+  // the file is taken for a file of its own.
   std::uint64_t index, volume;
-  if (!index_of(file, index)) return Result::failed;
-  if (!volume_part(file, index, volume)) return failure();
-  status.identity = {volume, index, true};
+  if (index_of(file, index) && volume_part(file, index, volume))
+    status.identity = {volume, index, true};
   status.writable = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
   if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     status.kind = Kind::directory;
