@@ -194,7 +194,10 @@ void forget(HANDLE file) {
 
 Result open_for_reading(const char* name, Handle& handle) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
-  return opened(open_file(name, GENERIC_READ, OPEN_EXISTING), handle);
+  HANDLE file = open_file(name, GENERIC_READ, OPEN_EXISTING);
+  // Another program holds it open and lets nobody else read it.
+  if (!usable(file) && GetLastError() == ERROR_SHARING_VIOLATION) return Result::busy;
+  return opened(file, handle);
 }
 
 Result open_for_appending(const char* name, Handle& handle) {
