@@ -138,6 +138,8 @@ TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
 TEST(BoundTest, AFifoIsGivenUpTenSecondsAfterItsOpen) {
   const FifoCase cases[] = {
       {"a silent writer", 15, "", true, unusable},
+      // What the bound leaves readable: an answer that comes within it.
+      {"a writer that sends the answer and stays", 15, "42\n", true, {0, equal_text, "\r\n10"}},
       // Blanks never settle the verdict; the bound is on the whole read.
       {"a writer that sends a blank every second", 15, "", true, unusable, 1000},
       {"a writer that sends a blank every 5 ms", 15, "", true, unusable, 5},

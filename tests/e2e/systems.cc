@@ -50,7 +50,9 @@ const Scope scopes[] = {
     {"AnswerFileTest.AnotherFileOfTheRunLendsNoAnswer", native | wine,
      "DOS tells no file's identity"},
     {"AnswerFileTest.AFifoEndsWithoutWaitingForEver", native, "needs FIFOs of the native system"},
-    {"BoundTest.AFifoIsGivenUpTenSecondsAfterItsOpen", native, "needs FIFOs of the native system"},
+    // Wine reads a FIFO as a pipe that does not tell what waits in it.
+    {"BoundTest.AFifoIsGivenUpTenSecondsAfterItsOpen", native | wine,
+     "needs FIFOs of the native system"},
     {"AnswerFileTest.AnotherProgramsPipeIsNeverRead", native,
      "needs the native system's folders of descriptors"},
     {"AnswerFileTest.TheNullDeviceIsAnEmptyFileWhateverStandardInputIs", native,

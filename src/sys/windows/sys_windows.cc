@@ -212,14 +212,70 @@ Result create_for_appending(const char* name, Handle& handle) {
   return opened(open_file(name, append_access, CREATE_NEW), handle);
 }
 
+namespace {
+
+// A pipe that does not tell what waits in it (a FIFO under Wine) is read by a
+// thread of its own, so that the checker can stop waiting for it: one read at
+// a time into this block, whose bytes the reads hand over once it is done.
+struct BlindRead {
+  HANDLE file = nullptr;  // the pipe whose read is under way or done
+  HANDLE done = nullptr;  // an event, set once the read has ended
+  unsigned char block[512];
+  DWORD got = 0;
+  DWORD handed = 0;
+  bool failed = false;
+};
+BlindRead blind;
+
+DWORD WINAPI read_blindly(void*) {
+  blind.failed = !ReadFile(blind.file, blind.block, sizeof blind.block, &blind.got, nullptr);
+  // The writing end was closed: that is the end of the input.
+  if (blind.failed && GetLastError() == ERROR_BROKEN_PIPE) blind.failed = false;
+  if (blind.failed) blind.got = 0;
+  SetEvent(blind.done);
+  return 0;
+}
+
+// A read of `file`, a pipe that does not tell what waits in it: the bytes of
+// the thread's read once it is done, `would_wait` while it is under way.
+Result read_blind_pipe(HANDLE file, unsigned char* bytes, std::size_t size, std::size_t& count) {
+  if (blind.file != file) {
+    if (blind.done == nullptr) blind.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (blind.done == nullptr || !ResetEvent(blind.done)) return Result::no_resources;
+    blind.file = file;
+    blind.got = blind.handed = 0;
+    HANDLE thread = CreateThread(nullptr, 0, read_blindly, nullptr, 0, nullptr);
+    if (thread == nullptr) {
+      blind.file = nullptr;
+      return Result::no_resources;
+    }
+    CloseHandle(thread);
+  }
+  if (WaitForSingleObject(blind.done, 0) != WAIT_OBJECT_0) return Result::would_wait;
+  if (blind.failed) return Result::failed;
+  count = std::min<std::size_t>(size, blind.got - blind.handed);
+  CopyMemory(bytes, blind.block + blind.handed, count);
+  blind.handed += static_cast<DWORD>(count);
+  // All handed over: the next read starts the thread's next one.
+  if (blind.handed == blind.got && count > 0) blind.file = nullptr;
+  return Result::done;
+}
+
+}  // namespace
+
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count) {
   // A pipe whose writer is there but has sent nothing would hold the read.
+  HANDLE file = handle_of(handle);
   DWORD waiting = 0;
-  if (is_pipe(handle_of(handle)) &&
-      PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0)
-    return Result::would_wait;
+  if (is_pipe(file)) {
+    if (!PeekNamedPipe(file, nullptr, 0, nullptr, &waiting, nullptr)) {
+      if (GetLastError() != ERROR_BROKEN_PIPE) return read_blind_pipe(file, bytes, size, count);
+    } else if (waiting == 0) {
+      return Result::would_wait;
+    }
+  }
   DWORD got = 0;
-  if (!ReadFile(handle_of(handle), bytes, static_cast<DWORD>(size), &got, nullptr)) {
+  if (!ReadFile(file, bytes, static_cast<DWORD>(size), &got, nullptr)) {
     // The writing end of a pipe was closed: that is the end of the input.
     if (GetLastError() != ERROR_BROKEN_PIPE) return Result::failed;
     got = 0;
@@ -229,6 +285,8 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
 }
 
 bool wait_for_input(Handle handle, int milliseconds) {
+  if (blind.file == handle_of(handle))
+    return WaitForSingleObject(blind.done, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
   // An anonymous pipe cannot be waited for: it is asked every 10 ms.
   ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (;;) {
