@@ -102,6 +102,9 @@ struct FileStatus {
   /// process has. Where a handle does not tell it (DOS), as the file's name
   /// told it when the file was opened.
   bool writable = true;
+  /// True when the file takes only appends (an attribute that even the
+  /// superuser's writes obey): nothing written can be cut off again.
+  bool takes_only_appends = false;
 };
 
 /// The status of the open file behind the handle; `failed` when the system
@@ -116,6 +119,12 @@ bool is_character_device(Handle handle);
 /// Where the handle stands in its ordinary file, and that file's size now;
 /// false for anything else, or when the system cannot tell.
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size);
+
+/// False when `size` more bytes at the end of the ordinary file behind the
+/// handle would pass a limit that the system tells beforehand (the file-size
+/// limit of the process), so that a write of them would be cut short; true
+/// where the system tells none.
+bool room_at_end(Handle handle, std::uint64_t size);
 
 /// Cuts the ordinary file behind the handle to `size` bytes.
 Result truncate(Handle handle, std::uint64_t size);

@@ -32,6 +32,9 @@ struct Stream {
   bool in_use = false;
   bool buffered = false;
   bool appending = false;
+  /// Output: the file takes only appends, so a part of a record written
+  /// cannot be taken back.
+  bool uncuttable = false;
   /// Input: nothing more comes from the file.
   bool at_end = false;
   /// Output: a write-out failed.
@@ -79,6 +82,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.buffered = buffered;
   stream.identity = {};
   stream.appending = false;
+  stream.uncuttable = false;
   stream.at_end = false;
   stream.failed = false;
 }
@@ -255,6 +259,7 @@ Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
   }
   reset(*stream, handle, true);
   stream->appending = appending;
+  stream->uncuttable = appending && status.takes_only_appends;
   stream->identity = status.identity;
   stream->unread = appending ? 0 : status.size;
   if (!appending) stream->done_by = waits::read_bound(status.kind == sys::Kind::ordinary);
@@ -330,8 +335,13 @@ void write_text(Stream& out, std::string_view text) {
 
 bool flush_stream(Stream& out) {
   // One system write for the whole buffer, so that a short record reaches an
-  // appended file in a single piece.
-  std::size_t written = write_all(out, out.buffer, out.pending);
+  // appended file in a single piece. Where the part of it that a limit would
+  // let through could not be taken back, the room is checked first, and
+  // nothing is written without it.
+  std::size_t written =
+      out.uncuttable && out.pending > 0 && !sys::room_at_end(out.handle, out.pending)
+          ? 0
+          : write_all(out, out.buffer, out.pending);
   if (written < out.pending) {
     out.failed = true;
     if (out.appending && written > 0) take_back(out.handle, written);

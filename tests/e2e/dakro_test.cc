@@ -2,6 +2,8 @@
 // status for every way a run can end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -447,8 +449,22 @@ TEST(DakroTest, FilesOfTwoDisksWithOneIndexAreTwoFiles) {
   }
 }
 
+// Gives the file `path` the attribute that lets it take only appends, or
+// takes it away; false when the file system or the privileges refuse.
+bool append_only(const std::string& path, bool only) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd == -1) return false;
+  int flags = 0;
+  bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = only ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  set = set && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  (void)close(fd);
+  return set;
+}
+
 // A score file with no room for the whole record, at a shell's file-size
-// limit or on a full disk: the part that fits is taken back.
+// limit or on a full disk: the part that fits is taken back, or, where the
+// file takes only appends, the room is known first and nothing is written.
 TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
   // The disk is counted in pages of memory, one at least for each file.
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -457,9 +473,13 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
     // The size of the score file that the bound lets it reach.
     std::size_t size;
     bool full_disk;
+    // The score file takes only appends (chattr +a), so nothing can be
+    // taken back: the room must be known before the write.
+    bool append_only = false;
   } bounds[] = {
       {"at the file-size limit", file_size_limit, false},
       {"on a full disk", page, true},
+      {"at the file-size limit, append-only", file_size_limit, false, true},
   };
   struct Case {
     const char* name;
@@ -496,9 +516,17 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
       write_file(dir / "a.out", "42");
       const std::string old_score(bound.size - c.room, '.');
       write_file(dir / "punctaj.txt", old_score);
+      if (bound.append_only && !append_only(dir / "punctaj.txt", true)) {
+        std::cout << "skipped: " << bound.name
+                  << ": chattr +a needs root and a file system that allows it\n";
+        continue;
+      }
       Invocation run{.args = {"a.ok", c.tested}};
       if (!bound.full_disk) run.file_size_limit = file_size_limit;
       EXPECT_EQ(run_dakro(dir, run), (Outcome{253, c.console + no_score_text, old_score}));
+      if (bound.append_only) {
+        EXPECT_TRUE(append_only(dir / "punctaj.txt", false));
+      }
     }
   }
   if (unmounted) GTEST_SKIP() << "mounting a small file system needs root";

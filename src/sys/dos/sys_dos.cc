@@ -264,6 +264,9 @@ bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& si
   return true;
 }
 
+// DOS has no limit on a file's size to tell beforehand.
+bool room_at_end(Handle, std::uint64_t) { return true; }
+
 Result truncate(Handle handle, std::uint64_t size) {
   // A write of no bytes cuts the file where the handle stands.
   std::uint32_t at;

@@ -1,6 +1,7 @@
 // The operating system on POSIX: file descriptors, fork and exec, termios;
 // every call made through the call layer of posix/calls.h.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -130,9 +131,11 @@ void sleep(int milliseconds) {
 }
 
 Result file_status(Handle handle, FileStatus& status) {
-  long result = dakro_fstat(fd_of(handle), &info);
+  unsigned long long attributes = 0;
+  long result = dakro_fstat_attributes(fd_of(handle), &info, &attributes);
   if (failed(result)) return failure(result);
   status = {};
+  status.takes_only_appends = (attributes & STATX_ATTR_APPEND) != 0;
   status.identity = {static_cast<std::uint64_t>(info.st_dev),
                      static_cast<std::uint64_t>(info.st_ino), true};
   status.writable = (info.st_mode & anyone_may_write) != 0;
@@ -161,6 +164,15 @@ bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& si
   position = static_cast<std::uint64_t>(at);
   size = static_cast<std::uint64_t>(info.st_size);
   return true;
+}
+
+bool room_at_end(Handle handle, std::uint64_t size) {
+  unsigned long long limit = 0;
+  std::uint64_t at = 0, now = 0;
+  if (failed(dakro_file_size_limit(&limit)) || limit == RLIM_INFINITY ||
+      !position_and_size(handle, at, now))
+    return true;
+  return now + size <= limit;
 }
 
 Result truncate(Handle handle, std::uint64_t size) {

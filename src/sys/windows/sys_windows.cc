@@ -420,6 +420,9 @@ bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& si
   return true;
 }
 
+// No limit on a file's size is told beforehand.
+bool room_at_end(Handle, std::uint64_t) { return true; }
+
 Result truncate(Handle handle, std::uint64_t size) {
   // An append-only handle cannot cut its file short: a second handle of the
   // same file, with write access, does it. Only a record that failed halfway
