@@ -3,9 +3,9 @@
 #include <asm/ioctls.h>
 #include <asm/unistd.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 

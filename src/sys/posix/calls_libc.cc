@@ -44,8 +44,8 @@ long dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attri
   *attributes = 0;
 #ifdef STATX_TYPE
   struct statx told {};
-  long result = result_of(statx(fd, "", AT_EMPTY_PATH,
-                                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &told));
+  long result = result_of(
+      statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &told));
   if (result != -ENOSYS) {
     if (result < 0) return result;
     // The device number as fstat gives it.
