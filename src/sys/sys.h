@@ -149,9 +149,10 @@ void prepare_standard_handles();
 /// handle is closed takes its number, and so does the placeholder.
 bool fill_closed_standard_handle();
 
-/// True when the process holds `identity`'s file through another handle
-/// than `handle` and standard input: one that it was handed when it started
-/// (a pipe that the caller opened for it), or one it opened since. Where no
+/// True when the process holds `identity`'s file through a handle other than
+/// `handle` and the standard ones (input is the caller's, output and error
+/// are for writing): one that it was handed when it started (a pipe that the
+/// caller opened for it), or one it opened since. Where no
 /// other program's handles can be reached by a name (Windows, DOS), true.
 bool held_elsewhere(Handle handle, const Identity& identity);
 

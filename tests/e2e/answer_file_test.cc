@@ -165,6 +165,35 @@ TEST(AnswerFileTest, AnotherProgramsPipeIsNeverRead) {
   (void)close(list[0]);
 }
 
+// Standard output is a pipe to the grader's log, which holds what was written
+// into it before the run: the checker was handed it for writing, so a link
+// to its own standard output never reads those bytes.
+TEST(AnswerFileTest, APipeHandedForWritingIsNeverRead) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  ASSERT_EQ(symlink("/proc/self/fd/1", (dir / "a.out").c_str()), 0);
+  int log[2];
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  ASSERT_EQ(write(log[1], "42\n", 3), 3);
+  std::vector<std::string> command = dakro_command();
+  command.insert(command.end(), {"a.ok", "a.out"});
+  pid_t child = spawn(
+      {.argv = command, .dir = dir.path(), .handles = {null_device, log[1], kept}, .prepare = [] {
+         alarm(20);
+         return true;
+       }});
+  (void)close(log[1]);
+  int status = wait_for(child);
+  std::string logged;
+  char block[256];
+  for (ssize_t got; (got = read(log[0], block, sizeof block)) > 0;)
+    logged.append(block, static_cast<std::size_t>(got));
+  (void)close(log[0]);
+  EXPECT_EQ((Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), logged,
+                     read_file(dir / "punctaj.txt")}),
+            (Outcome{255, "42\n" + no_tested_text, "\r\n0"}));
+}
+
 // The null device as the tested file while the checker's standard input is
 // the null device too, as the README's grading loop runs it: a device that
 // never waits holds nobody's input, so it is read as an empty file.

@@ -55,6 +55,8 @@ const Scope scopes[] = {
      "needs FIFOs of the native system"},
     {"AnswerFileTest.AnotherProgramsPipeIsNeverRead", native,
      "needs the native system's folders of descriptors"},
+    {"AnswerFileTest.APipeHandedForWritingIsNeverRead", native,
+     "needs the native system's folders of descriptors"},
     {"AnswerFileTest.TheNullDeviceIsAnEmptyFileWhateverStandardInputIs", native,
      "the null device by its Windows and DOS names is a row of "
      "NamesOfDevicesAreNeverReadAsAnswerFiles"},

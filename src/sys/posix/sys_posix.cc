@@ -205,7 +205,8 @@ bool fill_closed_standard_handle() {
 
 bool held_elsewhere(Handle handle, const Identity& identity) {
   // The descriptors are the names in the process's own folder of them; each
-  // other than `handle`, standard input and the folder's own is asked which
+  // but `handle`, the folder's own and the standard ones (input is the
+  // caller's, output and error were handed over for writing) is asked which
   // file it is. Without that folder no descriptor can be named by a path, so
   // the file was opened by its own name and nobody handed it over.
   long folder = dakro_open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -220,7 +221,7 @@ bool held_elsewhere(Handle handle, const Identity& identity) {
       long fd = 0;
       const unsigned char* digit = entries + at + 19;
       for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
-      if (*digit == '\0' && digit != entries + at + 19 && fd != handle && fd != folder && fd != 0 &&
+      if (*digit == '\0' && digit != entries + at + 19 && fd > 2 && fd != handle && fd != folder &&
           !failed(dakro_fstat(static_cast<int>(fd), &info)))
         held = static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
                static_cast<std::uint64_t>(info.st_ino) == identity.index;
