@@ -207,7 +207,9 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
     // Files of the host with the devices' names, which the system under
     // test must not open in their place.
     std::map<std::string, std::string> files{{"a.ok", "42"}, {"a.out", "42"}, {"empty.out", ""}};
-    for (const std::string& name : c.args) files.emplace(name, "42");
+    // A name with a colon is none that a DOS disk can hold.
+    for (const std::string& name : c.args)
+      if (name.back() != ':') files.emplace(name, "42");
     rows.push_back({c.name, {c.args, files}, c.outcome});
   }
   expect_rows(rows);
