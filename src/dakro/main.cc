@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   textio::Stream* tested = textio::open_stream(argv[2], "r", &why);
   // A tested file that the machine could not open is no fault of the
   // contestant: the run records nothing and ends as a run that could not
-  // be checked.
+  // be checked. A refusal is the file's own: the expected answer's open, the
+  // same call, went through just before.
   if (tested == nullptr)
     end(why == textio::OpenFailure::system ? ending::no_score_file : ending::no_tested_file, score);
   end(ending_of(dakro::compare_tokens(*expected, *tested)), score);

@@ -23,8 +23,9 @@ enum class Result {
                  // writing it) and may let it go: nothing was done, the call may be made again
   missing,       // no file has that name
   exists,        // the file to be created exists already
-  no_resources,  // the system could not do it now: no handle or memory left, the call refused
-                 // by a policy of the machine; nothing that the file itself is to blame for
+  no_resources,  // the system could not do it now: no handle or memory left
+  refused,       // not permitted, though the file's own permissions allow it: a policy of the
+                 // machine that refuses the call, or a file that only some may open
   failed,        // anything else
 };
 
@@ -101,6 +102,9 @@ struct FileStatus {
   /// process has. Where a handle does not tell it (DOS), as the file's name
   /// told it when the file was opened.
   bool writable = true;
+  /// True when the file takes only appends (an attribute that even the
+  /// superuser's writes obey): nothing written can be cut off again.
+  bool takes_only_appends = false;
 };
 
 /// The status of the open file behind the handle; `failed` when the system
@@ -115,6 +119,12 @@ bool is_character_device(Handle handle);
 /// Where the handle stands in its ordinary file, and that file's size now;
 /// false for anything else, or when the system cannot tell.
 bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& size);
+
+/// False when `size` more bytes at the end of the ordinary file behind the
+/// handle would pass a limit that the system tells beforehand (the file-size
+/// limit of the process), so that a write of them would be cut short; true
+/// where the system tells none.
+bool room_at_end(Handle handle, std::uint64_t size);
 
 /// Cuts the ordinary file behind the handle to `size` bytes.
 Result truncate(Handle handle, std::uint64_t size);
@@ -139,6 +149,13 @@ void prepare_standard_handles();
 /// take the lowest free number (POSIX, DOS), a file opened while a standard
 /// handle is closed takes its number, and so does the placeholder.
 bool fill_closed_standard_handle();
+
+/// True when the process holds `identity`'s file through a handle other than
+/// `handle` and the standard ones (input is the caller's, output and error
+/// are for writing): one that it was handed when it started (a pipe that the
+/// caller opened for it), or one it opened since. Where no
+/// other program's handles can be reached by a name (Windows, DOS), true.
+bool held_elsewhere(Handle handle, const Identity& identity);
 
 /// A second handle of the same open file: the lowest free number (POSIX,
 /// DOS), a new handle (Windows).

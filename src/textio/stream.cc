@@ -27,11 +27,17 @@ struct Stream {
   /// Input: the bytes read from the file so far, counted as far as the size
   /// of a large read.
   std::size_t read_so_far = 0;
+  /// Input: the moment by which the whole read must be done (waits::read),
+  /// 0 for an ordinary file.
+  std::uint64_t done_by = 0;
   /// Which file the stream is, so that no other stream of the run reads it.
   sys::Identity identity;
   bool in_use = false;
   bool buffered = false;
   bool appending = false;
+  /// Output: the file takes only appends, so a part of a record written
+  /// cannot be taken back.
+  bool uncuttable = false;
   /// Input: nothing more comes from the file.
   bool at_end = false;
   /// Input: a pipe that was opened elsewhere, whose reads may block, so each
@@ -107,17 +113,26 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.pending = 0;
   stream.unread = 0;
   stream.read_so_far = 0;
+  stream.done_by = 0;
   stream.in_use = true;
   stream.buffered = buffered;
   stream.identity = {};
   stream.appending = false;
+  stream.uncuttable = false;
   stream.at_end = false;
   stream.blocking_pipe = false;
   stream.failed = false;
 }
 
 OpenFailure failure_of(sys::Result result) {
-  return result == sys::Result::no_resources ? OpenFailure::system : OpenFailure::unusable;
+  switch (result) {
+    case sys::Result::no_resources:
+      return OpenFailure::system;
+    case sys::Result::refused:
+      return OpenFailure::refused;
+    default:
+      return OpenFailure::unusable;
+  }
 }
 
 // A file that comes back with the number of standard output shows that
@@ -132,6 +147,8 @@ sys::Result keep_off_standard_output(sys::Handle& handle) {
   sys::Handle copy;
   sys::Result moved = sys::duplicate(handle, copy);
   sys::close(handle);
+  // A refused move is the machine's doing, never the file's.
+  if (moved == sys::Result::refused) return sys::Result::no_resources;
   if (moved != sys::Result::done) return moved;
   handle = copy;
   fill_closed_standard_handles();
@@ -152,17 +169,22 @@ bool open_in_this_run(const sys::FileStatus& status) {
 }
 
 // An answer file is read only when reading it can neither borrow another
-// file of this run nor wait on something outside it: a terminal waits for
-// a person, standard input belongs to whoever runs the checker, and a file
-// this run has open already (the expected answer, the score file) would
-// hand over its bytes.
-bool may_be_read(const sys::FileStatus& status) {
+// file of this run nor wait on something outside it: a terminal waits for a
+// person, a file this run has open already (the expected answer, the score
+// file) would hand over its bytes, and a pipe would hand over whatever its
+// writer sends to its reader: standard input belongs to whoever runs the
+// checker, and a pipe that the checker was not handed (a FIFO, another
+// program's pipe through its folder of descriptors) is another's. A device
+// that never waits (the null device) holds nobody's input.
+bool may_be_read(sys::Handle handle, const sys::FileStatus& status) {
   if (status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal) return false;
   if (open_in_this_run(status)) return false;
-  if (status.kind == sys::Kind::ordinary) return true;
+  if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device) return true;
   sys::FileStatus input;
-  return sys::file_status(sys::standard_input_handle(), input) != sys::Result::done ||
-         !sys::same_file(input.identity, status.identity);
+  if (sys::file_status(sys::standard_input_handle(), input) == sys::Result::done &&
+      sys::same_file(input.identity, status.identity))
+    return false;
+  return status.kind != sys::Kind::pipe || sys::held_elsewhere(handle, status.identity);
 }
 
 bool open_for_reading(const char* name, sys::Handle& handle, sys::FileStatus& status,
@@ -174,7 +196,7 @@ bool open_for_reading(const char* name, sys::Handle& handle, sys::FileStatus& st
     return false;
   }
   sys::Result told = sys::file_status(handle, status);
-  if (told == sys::Result::done && may_be_read(status)) return true;
+  if (told == sys::Result::done && may_be_read(handle, status)) return true;
   why = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
   sys::close(handle);
   return false;
@@ -192,9 +214,12 @@ bool open_for_appending(const char* name, sys::Handle& handle, sys::FileStatus& 
         off_standard_output(waits::open(sys::open_for_appending, name, handle), handle);
     if (opened == sys::Result::done) {
       // Whoever runs the checker, a file that grants no write access counts
-      // as read-only: the one place that refuses it, on every system.
+      // as read-only: the one place that refuses it, on every system. A
+      // record is kept only in an ordinary file: the null device or another
+      // device would swallow it, and a lost score never passes for a score.
       sys::Result told = sys::file_status(handle, status);
-      if (told == sys::Result::done && status.writable) return true;
+      if (told == sys::Result::done && status.writable && status.kind == sys::Kind::ordinary)
+        return true;
       if (told != sys::Result::done) why = failure_of(told);
       sys::close(handle);
       return false;
@@ -287,8 +312,10 @@ Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
   }
   reset(*stream, handle, true);
   stream->appending = appending;
+  stream->uncuttable = appending && status.takes_only_appends;
   stream->identity = status.identity;
   stream->unread = appending ? 0 : status.size;
+  if (!appending) stream->done_by = waits::read_bound(status.kind == sys::Kind::ordinary);
   return stream;
 }
 
@@ -320,8 +347,8 @@ Refill refill(Stream& in) {
     unsigned char* block = next_read(in, size);
     in.next = in.end = block;
     std::size_t count = 0;
-    // A pipe or device with nothing yet: its next byte has a time limit.
-    sys::Result result = waits::read(in.handle, block, size, count, in.blocking_pipe);
+    // A pipe or device: its whole read has a time limit.
+    sys::Result result = waits::read(in.handle, block, size, count, in.done_by, in.blocking_pipe);
     if (result != sys::Result::done) {
       in.at_end = true;
       return Refill::failed;
@@ -361,6 +388,7 @@ Stream* open_standard_input(OpenFailure* why) {
   reset(*stream, handle, true);
   stream->identity = status.identity;
   stream->blocking_pipe = status.kind == sys::Kind::pipe || status.kind == sys::Kind::other;
+  stream->done_by = waits::read_bound(status.kind == sys::Kind::ordinary);
   // An upper bound: standard input may stand past the start of its file.
   stream->unread = status.size;
   return stream;
@@ -386,8 +414,13 @@ void write_text(Stream& out, std::string_view text) {
 
 bool flush_stream(Stream& out) {
   // One system write for the whole buffer, so that a short record reaches an
-  // appended file in a single piece.
-  std::size_t written = write_all(out, out.buffer, out.pending);
+  // appended file in a single piece. Where the part of it that a limit would
+  // let through could not be taken back, the room is checked first, and
+  // nothing is written without it.
+  std::size_t written =
+      out.uncuttable && out.pending > 0 && !sys::room_at_end(out.handle, out.pending)
+          ? 0
+          : write_all(out, out.buffer, out.pending);
   if (written < out.pending) {
     out.failed = true;
     if (out.appending && written > 0) take_back(out.handle, written);

@@ -36,7 +36,11 @@ enum class OpenFailure {
              // or not one that may be read (see open_stream)
   system,    // the system could not open it now: no handle or memory left (the
              // stream layer holds three file streams at once, as many as a run
-             // opens), or a call refused by a policy of the machine
+             // opens)
+  refused,   // not permitted, though the file's own permissions allow it: a policy
+             // of the machine that refuses the call, or a file that only some may
+             // open; which, the caller tells from whether the same call went
+             // through before
 };
 
 /// Opens `name` with mode "r" or "a". "r": the file must exist and be one that

@@ -23,9 +23,17 @@ inline constexpr std::uint64_t busy_bound_ms = 5000;
 inline constexpr int turn_pause_ms = 1;
 inline constexpr int open_pause_ms = 10;
 
-// How long a pipe or device may keep a reader waiting for its next byte: a
-// writer that keeps it open and sends nothing must not hang the run.
-inline constexpr int input_wait_ms = 10000;
+// How long the whole read of an answer file that is not an ordinary file (a
+// pipe, a FIFO, a device) may take, counted from its open: a writer left
+// behind that keeps it open, silent or sending a blank now and then, must not
+// hang the run.
+inline constexpr int input_bound_ms = 10000;
+
+// How many answers in a row a call may give that ask for it again at once (a
+// signal came first; a file's read found nothing though the file said it had
+// something): a system that always answers so must not keep the run busy for
+// ever. Far more than a storm of signals or a pipe's wake-ups ever give.
+inline constexpr int again_at_once_bound = 1000;
 
 // Whether a call that answered `busy` may be made again: after `pause_ms`,
 // until busy_bound_ms have passed since its first busy answer (`first`: this
@@ -35,17 +43,20 @@ bool again_after_busy(bool first, int pause_ms);
 
 // Makes `call` until it answers neither `interrupted` nor `busy`, and gives
 // its last answer. A signal that comes before a call has done anything
-// leaves nothing to undo: the call is made again at once. A busy one is made
-// again as again_after_busy allows.
+// leaves nothing to undo: the call is made again at once, again_at_once_bound
+// times in a row at most, and then its `interrupted` stands as a failure. A
+// busy one is made again as again_after_busy allows.
 template <typename Call>
 sys::Result patiently(int pause_ms, Call call) {
   bool first_busy = true;
+  int interruptions = 0;
   sys::Result result;
   do result = call();
   while (result != sys::Result::done &&
-         (result == sys::Result::interrupted ||
-          (result == sys::Result::busy &&
-           again_after_busy(std::exchange(first_busy, false), pause_ms))));
+         (result == sys::Result::interrupted
+              ? ++interruptions < again_at_once_bound
+              : result == sys::Result::busy &&
+                    again_after_busy(std::exchange(first_busy, false), pause_ms)));
   return result;
 }
 
@@ -60,18 +71,33 @@ inline sys::Result write(sys::Handle handle, const unsigned char* bytes, std::si
   return patiently(turn_pause_ms, [&] { return sys::write(handle, bytes, size, count); });
 }
 
-// A read of a pipe or device with nothing yet waits for its next byte at most
-// input_wait_ms, and answers `would_wait` when none came. A handle whose reads
-// block (`blocks`: a pipe that was opened elsewhere) is waited for before the
-// read, which then finds a byte or the end at once.
+// The moment by which the whole read of a file opened now must be done, for
+// read(): none (0) for an ordinary file, whose bytes are all there, and no
+// reading of the clock for it.
+inline std::uint64_t read_bound(bool ordinary) {
+  return ordinary ? 0 : sys::milliseconds() + input_bound_ms;
+}
+
+// A read of a stream whose read must be done by `done_by` (0: no bound). A
+// pipe or device with nothing yet is waited for until then, and `would_wait`
+// stands once that moment has passed, or again_at_once_bound reads in a row
+// found nothing where the system said a byte had come. A handle whose reads
+// block (`blocks`: a pipe that was opened elsewhere, bounded as every pipe
+// is) is waited for before each read, which then finds a byte or the end at
+// once.
 inline sys::Result read(sys::Handle handle, unsigned char* bytes, std::size_t size,
-                        std::size_t& count, bool blocks) {
-  if (blocks && !sys::wait_for_input(handle, input_wait_ms)) return sys::Result::would_wait;
-  for (;;) {
+                        std::size_t& count, std::uint64_t done_by, bool blocks) {
+  for (int empty = 0;; ++empty) {
+    std::uint64_t now = done_by != 0 ? sys::milliseconds() : 0;
+    if (done_by != 0 && now >= done_by) return sys::Result::would_wait;
+    int wait_ms = done_by != 0 ? static_cast<int>(done_by - now) : 0;
+    if (blocks && !sys::wait_for_input(handle, wait_ms)) return sys::Result::would_wait;
     sys::Result result =
         patiently(turn_pause_ms, [&] { return sys::read(handle, bytes, size, count); });
-    if (result != sys::Result::would_wait || !sys::wait_for_input(handle, input_wait_ms))
-      return result;
+    if (result != sys::Result::would_wait || empty + 1 >= again_at_once_bound) return result;
+    // An ordinary file that answers so waits for nothing: the bound on empty
+    // reads alone ends it.
+    if (done_by != 0 && !sys::wait_for_input(handle, wait_ms)) return result;
   }
 }
 

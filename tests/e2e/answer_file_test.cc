@@ -178,15 +178,19 @@ TEST(AnswerFileTest, FilesOfTheSameNumberOnTwoDisksAreTwoFiles) {
 }
 
 // A FIFO as the tested file, with a writer that opened it first and holds it
-// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens it);
-// with `silent_ms`, it sends them that long after the run has opened the
-// FIFO and found it empty.
+// open for `writer_seconds` after sending `bytes` (-1: no writer ever opens
+// it), then a blank every `blank_ms` (0: none) while it stays; with
+// `silent_ms`, it sends the bytes that long after the run has opened the FIFO
+// and found it empty; handed over to the checker on a descriptor of its own
+// or only named.
 struct FifoCase {
   const char* name;
   int writer_seconds;
   std::string bytes;
+  bool handed;
   Outcome outcome;
   int silent_ms = 0;
+  int blank_ms = 0;
 };
 
 void check_fifo_case(const FifoCase& c) {
@@ -220,7 +224,11 @@ void check_fifo_case(const FifoCase& c) {
         usleep(static_cast<useconds_t>(c.silent_ms) * 1000);
         send();
       }
-      sleep(static_cast<unsigned>(c.writer_seconds));
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(c.writer_seconds);
+      while (std::chrono::steady_clock::now() < until) {
+        usleep(static_cast<useconds_t>(c.blank_ms > 0 ? c.blank_ms * 1000 : 100 * 1000));
+        if (c.blank_ms > 0) (void)!write(fd, " ", 1);
+      }
       return 0;
     }});
     (void)close(ready[1]);
@@ -230,7 +238,8 @@ void check_fifo_case(const FifoCase& c) {
   }
   if (c.silent_ms == 0) (void)close(holder);
   auto start = std::chrono::steady_clock::now();
-  StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}}, outside / "console");
+  StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}, .handed = c.handed ? fifo : ""},
+                               outside / "console");
   if (c.silent_ms > 0) {
     EXPECT_TRUE(holds_open_or_ended(run.pid, fifo));
     (void)close(holder);
@@ -238,7 +247,7 @@ void check_fifo_case(const FifoCase& c) {
   }
   EXPECT_EQ(finish_dakro(dir, run), c.outcome);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14))
-      << "the run outlasted the bound on a pipe's silence";
+      << "the run outlasted the bound on a pipe's read";
   (void)close(go[0]);
   (void)close(go[1]);
   end(writer);
@@ -246,18 +255,93 @@ void check_fifo_case(const FifoCase& c) {
 
 TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
   const FifoCase cases[] = {
-      // No writer: the end of the input, no token.
-      {"no writer", -1, "", {0, different_text, "\r\n0"}},
+      // Handed over by the grader, as `dakro t.ok <(./solution)` does. No
+      // writer: the end of the input, no token.
+      {"no writer", -1, "", true, {0, different_text, "\r\n0"}},
       // A slow writer within the bound is read as usual.
-      {"a writer that sends the answer and stays", 15, "42\n", {0, equal_text, "\r\n10"}},
+      {"a writer that sends the answer and stays", 15, "42\n", true, {0, equal_text, "\r\n10"}},
       // The run finds the FIFO empty and must wait for the answer.
-      {"a writer that sends the answer after a moment", 15, "42\n", {0, equal_text, "\r\n10"}, 200},
+      {"a writer that sends the answer after a moment",
+       15,
+       "42\n",
+       true,
+       {0, equal_text, "\r\n10"},
+       200},
+      // Only named: whatever its writer sends goes to another reader.
+      {"a named FIFO with a writer that sends the answer", 15, "42\n", false, unusable},
+      {"a named FIFO without a writer", -1, "", false, unusable},
   };
   for (const FifoCase& c : cases) check_fifo_case(c);
 }
 
-TEST(BoundTest, AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds) {
-  check_fifo_case({"a silent writer", 15, "", unusable});
+TEST(BoundTest, AFifoIsGivenUpTenSecondsAfterItsOpen) {
+  const FifoCase cases[] = {
+      {"a silent writer", 15, "", true, unusable},
+      // What the bound leaves readable: an answer that comes within it.
+      {"a writer that sends the answer and stays", 15, "42\n", true, {0, equal_text, "\r\n10"}},
+      // Blanks never settle the verdict; the bound is on the whole read.
+      {"a writer that sends a blank every second", 15, "", true, unusable, 0, 1000},
+      {"a writer that sends a blank every 5 ms", 15, "", true, unusable, 0, 5},
+  };
+  for (const FifoCase& c : cases) check_fifo_case(c);
+}
+
+// The grading loop's own input, a pipe that the loop reads its test names
+// from, reached through its folder of descriptors: the checker was not handed
+// it, so it is never read, and the loop finds every byte still there.
+TEST(AnswerFileTest, AnotherProgramsPipeIsNeverRead) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "t1");
+  int list[2];
+  ASSERT_EQ(pipe(list), 0);
+  ASSERT_EQ(write(list[1], "t1\nt2\n", 6), 6);
+  std::string reached = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(list[0]);
+  ASSERT_EQ(symlink(reached.c_str(), (dir / "a.out").c_str()), 0);
+  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), unusable);
+  (void)close(list[1]);
+  char left[8];
+  EXPECT_EQ(read(list[0], left, sizeof left), 6);
+  (void)close(list[0]);
+}
+
+// Standard output is a pipe to the grader's log, which holds what was written
+// into it before the run: the checker was handed it for writing, so a link
+// to its own standard output never reads those bytes.
+TEST(AnswerFileTest, APipeHandedForWritingIsNeverRead) {
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  ASSERT_EQ(symlink("/proc/self/fd/1", (dir / "a.out").c_str()), 0);
+  int log[2];
+  ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+  ASSERT_EQ(write(log[1], "42\n", 3), 3);
+  std::vector<std::string> command = dakro_command();
+  command.insert(command.end(), {"a.ok", "a.out"});
+  pid_t child = spawn(
+      {.argv = command, .dir = dir.path(), .handles = {null_device, log[1], kept}, .prepare = [] {
+         alarm(20);
+         return true;
+       }});
+  (void)close(log[1]);
+  int status = wait_for(child);
+  std::string logged;
+  char block[256];
+  for (ssize_t got; (got = read(log[0], block, sizeof block)) > 0;)
+    logged.append(block, static_cast<std::size_t>(got));
+  (void)close(log[0]);
+  EXPECT_EQ((Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), logged,
+                     read_file(dir / "punctaj.txt")}),
+            (Outcome{255, "42\n" + no_tested_text, "\r\n0"}));
+}
+
+// The null device as the tested file while the checker's standard input is
+// the null device too, as the README's grading loop runs it: a device that
+// never waits holds nobody's input, so it is read as an empty file.
+TEST(AnswerFileTest, TheNullDeviceIsAnEmptyFileWhateverStandardInputIs) {
+  const std::map<std::string, std::string> files{{"a.ok", "42"}, {"empty.ok", ""}};
+  expect_rows(std::vector<Row<FreshRun>>{
+      {"against an answer", {{"a.ok", "/dev/null"}, files}, {0, different_text, "\r\n0"}},
+      {"against an empty answer", {{"empty.ok", "/dev/null"}, files}, {0, equal_text, "\r\n10"}},
+  });
 }
 
 TEST(AnswerFileTest, ATerminalIsNeverRead) {

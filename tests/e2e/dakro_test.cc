@@ -1,6 +1,9 @@
 // The checker run from outside: console bytes, score file bytes and exit
 // status for every way a run can end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,13 +209,18 @@ TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
       {"the null device against an empty answer",
        {"nul.ok", "empty.out"},
        {0, equal_text, "\r\n10"}},
+      // Standard input is the null device too (on DOS as the grading loop
+      // runs the checker): still an empty file.
+      {"the null device by its name with a colon", {"a.ok", "nul:"}, {0, different_text, "\r\n0"}},
   };
   std::vector<Row<FreshRun>> rows;
   for (const Case& c : cases) {
     // Files of the host with the devices' names, which the system under
     // test must not open in their place.
     std::map<std::string, std::string> files{{"a.ok", "42"}, {"a.out", "42"}, {"empty.out", ""}};
-    for (const std::string& name : c.args) files.emplace(name, "42");
+    // A name with a colon is none that a DOS disk can hold.
+    for (const std::string& name : c.args)
+      if (name.back() != ':') files.emplace(name, "42");
     rows.push_back({c.name, {c.args, files}, c.outcome});
   }
   expect_rows(rows);
@@ -276,17 +284,45 @@ TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
             (Outcome{255, no_tested_text, "\r\n0"}));
 }
 
-TEST(DakroTest, AScoreThatCannotBeWrittenOutIsReportedNotPassedOff) {
-  ScopedTempDir dir;
-  write_file(dir / "a.ok", "42");
-  write_file(dir / "b.out", "42");
-  ASSERT_EQ(symlink("/dev/full", (dir / "punctaj.txt").c_str()), 0);
-  Outcome verdict = run_dakro(dir, Invocation{.args = {"a.ok", "b.out"}});
-  EXPECT_EQ(verdict.status, 253);
-  EXPECT_EQ(verdict.console, equal_text + no_score_text);
-  Outcome missing = run_dakro(dir, Invocation{.args = {"a.ok", "a.out"}});
-  EXPECT_EQ(missing.status, 253);
-  EXPECT_EQ(missing.console, no_tested_text + no_score_text);
+// A score file that is not an ordinary file would swallow the record (the
+// null device, a FIFO that another program reads), refuse it only once the
+// verdict is out (/dev/full), or hold the run in its open (a FIFO without a
+// reader): it is refused as a directory is, before any verdict.
+TEST(DakroTest, AScoreFileThatIsNoOrdinaryFileIsRefused) {
+  struct Case {
+    const char* name;
+    const char* device;  // what punctaj.txt links to, or nullptr for a FIFO
+    bool reader;         // a FIFO that the test reads
+  } cases[] = {
+      {"the null device", "/dev/null", false},
+      {"a device that is always full", "/dev/full", false},
+      {"a device of zeros", "/dev/zero", false},
+      {"a FIFO without a reader", nullptr, false},
+      {"a FIFO that another program reads", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    if (c.device == nullptr && testing_windows_program()) {
+      std::cout << "not run on this system: " << c.name << ": needs FIFOs of the native system\n";
+      continue;
+    }
+    for (const char* tested : {"a.ok", "a.out"}) {
+      SCOPED_TRACE(std::string(c.name) + ", tested " + tested);
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      std::string score = dir / "punctaj.txt";
+      ASSERT_EQ(
+          c.device != nullptr ? symlink(c.device, score.c_str()) : mkfifo(score.c_str(), 0644), 0);
+      int reader = c.reader ? open(score.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      // The score file's bytes are no file's: only the status and the console tell.
+      EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
+                (Outcome{253, no_score_text, std::nullopt}));
+      if (reader != -1) {
+        char record[8];
+        EXPECT_EQ(read(reader, record, sizeof record), 0) << "a record went to the FIFO";
+        (void)close(reader);
+      }
+    }
+  }
 }
 
 TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
@@ -493,8 +529,55 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.
 constexpr unsigned long file_size_limit = 1024;
 
+// Files of two fresh file systems in memory share their indexes (the first
+// file of each is number 2), and under Wine neither tells a volume: two
+// files are one only when the system says so, and a file named twice still is.
+TEST(DakroTest, FilesOfTwoDisksWithOneIndexAreTwoFiles) {
+  ScopedTempDir dir, other;
+  MemoryDisk here(dir.path(), 1 << 20), there(other.path(), 1 << 20);
+  if (!here.mounted() || !there.mounted())
+    GTEST_SKIP() << "mounting a small file system needs root";
+  // In the order of their indexes: punctaj.txt and a.out first, a.ok and
+  // b.out second.
+  write_file(dir / "punctaj.txt", "");
+  write_file(dir / "a.ok", "42");
+  write_file(other / "a.out", "42");
+  write_file(other / "b.out", "42");
+  struct Case {
+    const char* name;
+    std::string tested;
+    std::string records;
+  } cases[] = {
+      {"the score file's index", other / "a.out", "\r\n10"},
+      {"the expected answer's index", other / "b.out", "\r\n10\r\n10"},
+      {"the expected answer named twice", "a.ok", "\r\n10\r\n10\r\n0"},
+      {"the same by another way", "./x/../a.ok", "\r\n10\r\n10\r\n0\r\n0"},
+  };
+  ASSERT_EQ(mkdir((dir / "x").c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool same = c.records.ends_with("\r\n0");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}}),
+              (Outcome{same ? 255 : 0, same ? no_tested_text : equal_text, c.records}));
+  }
+}
+
+// Gives the file `path` the attribute that lets it take only appends, or
+// takes it away; false when the file system or the privileges refuse.
+bool append_only(const std::string& path, bool only) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd == -1) return false;
+  int flags = 0;
+  bool set = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = only ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  set = set && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  (void)close(fd);
+  return set;
+}
+
 // A score file with no room for the whole record, at a shell's file-size
-// limit or on a full disk: the part that fits is taken back.
+// limit or on a full disk: the part that fits is taken back, or, where the
+// file takes only appends, the room is known first and nothing is written.
 TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
   // The disk is counted in pages of memory, one at least for each file.
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -503,9 +586,13 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
     // The size of the score file that the bound lets it reach.
     std::size_t size;
     bool full_disk;
+    // The score file takes only appends (chattr +a), so nothing can be
+    // taken back: the room must be known before the write.
+    bool append_only = false;
   } bounds[] = {
       {"at the file-size limit", file_size_limit, false},
       {"on a full disk", page, true},
+      {"at the file-size limit, append-only", file_size_limit, false, true},
   };
   struct Case {
     const char* name;
@@ -542,9 +629,17 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
       write_file(dir / "a.out", "42");
       const std::string old_score(bound.size - c.room, '.');
       write_file(dir / "punctaj.txt", old_score);
+      if (bound.append_only && !append_only(dir / "punctaj.txt", true)) {
+        std::cout << "skipped: " << bound.name
+                  << ": chattr +a needs root and a file system that allows it\n";
+        continue;
+      }
       Invocation run{.args = {"a.ok", c.tested}};
       if (!bound.full_disk) run.file_size_limit = file_size_limit;
       EXPECT_EQ(run_dakro(dir, run), (Outcome{253, c.console + no_score_text, old_score}));
+      if (bound.append_only) {
+        EXPECT_TRUE(append_only(dir / "punctaj.txt", false));
+      }
     }
   }
   if (unmounted) GTEST_SKIP() << "mounting a small file system needs root";

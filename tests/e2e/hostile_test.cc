@@ -84,8 +84,10 @@ TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
   }});
   pollfd written{holder, POLLIN, 0};
   ASSERT_EQ(poll(&written, 1, 5000), 1) << "the writer did not start";
-  StartedRun started = start_dakro(dir, {.args = {"a.ok", "a.out"}, .memory_limit = memory_bound()},
-                                   outside / "console");
+  // Handed over to the checker, as the grader's shell does.
+  StartedRun started =
+      start_dakro(dir, {.args = {"a.ok", "a.out"}, .memory_limit = memory_bound(), .handed = fifo},
+                  outside / "console");
   // Once the checker reads the FIFO (or is done), it is the only reader.
   EXPECT_TRUE(holds_open_or_ended(started.pid, fifo));
   (void)close(holder);
@@ -227,6 +229,26 @@ TEST(HostileTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWrittenOnceLetGo
 // A run waits as long for the file as for its turn at a write, no longer.
 TEST(BoundTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
   check_score_file_held_open(false, {253, no_score_text, "\r\n10"});
+}
+
+// Another program opens the tested file and lets nobody else open it, for a
+// minute: it is waited for as the score file is, and read once let go. Held
+// longer, it is a file that cannot be read, as a pipe whose writer stays:
+// whoever holds it (what the contestant's program left behind, most likely)
+// keeps its answer from being read.
+void check_tested_file_held_open(bool let_go, const Outcome& expected) {
+  std::vector<std::string> holder_command = windows_helper_command("hold_open");
+  ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
+  check_graded_while_held(with_args(holder_command, {"a.out", "60", "alone"}), "opened", let_go,
+                          expected);
+}
+
+TEST(HostileTest, ATestedFileThatAnotherProgramHoldsIsReadOnceLetGo) {
+  check_tested_file_held_open(true, {0, equal_text, "\r\n10\r\n10"});
+}
+
+TEST(BoundTest, ATestedFileThatAnotherProgramHoldsIsWaitedForAWhile) {
+  check_tested_file_held_open(false, {255, no_tested_text, "\r\n10\r\n0"});
 }
 
 // A named pipe of the contestant's program as an answer file: its first

@@ -85,7 +85,8 @@ std::string usage_console() {
 namespace {
 
 // What a run asks of its child last before the checker starts: the wait at
-// its gate, its bounds, no /dev, the signals it finds ignored.
+// its gate, its bounds, no /dev, the file it hands over, the signals it finds
+// ignored.
 bool prepare_child(const Invocation& run) {
   char byte;
   if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) return false;
@@ -99,6 +100,11 @@ bool prepare_child(const Invocation& run) {
     signal(SIGXFSZ, SIG_DFL);
   }
   if (run.without_null_device && !hide_devices()) return false;
+  if (!run.handed.empty()) {
+    int fd = open(run.handed.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd == -1 || (fd != handed_descriptor && dup2(fd, handed_descriptor) == -1)) return false;
+    if (fd != handed_descriptor) (void)close(fd);
+  }
   for (int signal_number : run.ignored_signals) (void)signal(signal_number, SIG_IGN);
   if (run.descriptor_limit != 0) {
     rlimit limit{run.descriptor_limit, run.descriptor_limit};
@@ -142,7 +148,8 @@ StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
                        .dir = dir.path(),
                        .handles = handles,
                        .own_group = true,
-                       .prepare = [&run] { return prepare_child(run); }});
+                       .prepare = [&run] { return prepare_child(run); },
+                       .handed = run.handed.empty() ? -1 : handed_descriptor});
   if (console != -1) (void)close(console);
   return {child, console_path, {}};
 }

@@ -116,6 +116,10 @@ struct Invocation {
   /// A descriptor from which the child reads one byte before it starts the
   /// checker, so that many runs can be let go at once; -1 for none.
   int start_gate = -1;
+  /// A file (a path) that the child opens for reading, without waiting for a
+  /// FIFO's writer, on handed_descriptor before it starts the checker, as a
+  /// grader hands over a pipe (`dakro t.ok <(./solution)`); empty for none.
+  std::string handed = {};
   /// The disk that holds the run's directory has no free cluster when the
   /// run starts; the console is on another disk.
   bool full_disk = false;
@@ -134,6 +138,9 @@ struct Invocation {
   /// fails (DOS asks its critical-error handler then).
   DriveB drive_b = DriveB::none;
 };
+
+/// The descriptor on which a run gets the file of Invocation::handed.
+inline constexpr int handed_descriptor = 9;
 
 /// A run that was started and is not yet waited for.
 struct StartedRun {

@@ -43,13 +43,20 @@ constexpr const char* terminal =
 
 const Scope scopes[] = {
     {"AnswerFileTest.AFifoEndsWithoutWaitingForEver", native, "needs FIFOs of the native system"},
-    {"BoundTest.AFifoWhoseWriterStaysSilentIsGivenUpAfterTenSeconds", native,
+    // Wine reads a FIFO as a pipe that does not tell what waits in it.
+    {"BoundTest.AFifoIsGivenUpTenSecondsAfterItsOpen", native | wine,
      "needs FIFOs of the native system"},
+    {"AnswerFileTest.AnotherProgramsPipeIsNeverRead", native,
+     "needs the native system's folders of descriptors"},
+    {"AnswerFileTest.APipeHandedForWritingIsNeverRead", native,
+     "needs the native system's folders of descriptors"},
+    {"AnswerFileTest.TheNullDeviceIsAnEmptyFileWhateverStandardInputIs", native,
+     "the null device by its Windows and DOS names is a row of "
+     "NamesOfDevicesAreNeverReadAsAnswerFiles"},
     {"AnswerFileTest.ATerminalIsNeverRead", native, "needs a pseudo-terminal of the native system"},
     {"AnswerFileTest.AGradingLoopKeepsItsInput", native, "needs /dev/stdin of the native system"},
-    {"AnswerFileTest.FilesOfTheSameNumberOnTwoDisksAreTwoFiles", native,
-     "Wine gives two mounts on one drive that drive's one serial; DOS knows a file by its true "
-     "name, not by a number"},
+    {"AnswerFileTest.FilesOfTheSameNumberOnTwoDisksAreTwoFiles", native | wine,
+     "DOS knows a file by its true name, which names its drive"},
 
     {"DakroTest.NamesLongerThanTheOldPathLimitAreFound", native | wine,
      "DOS has no names of hundreds of characters"},
@@ -61,8 +68,10 @@ const Scope scopes[] = {
     {"DakroTest.AScoreFileLinkedToNowhereIsRefused", native | wine, "DOS has no symbolic links"},
     {"DakroTest.AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing", native,
      "needs a file of the native system"},
-    {"DakroTest.AScoreThatCannotBeWrittenOutIsReportedNotPassedOff", native | wine,
-     "DOS has no /dev/full to stand for a full disk"},
+    {"DakroTest.FilesOfTwoDisksWithOneIndexAreTwoFiles", native | wine,
+     "DOS knows a file by its true name, which names its drive"},
+    {"DakroTest.AScoreFileThatIsNoOrdinaryFileIsRefused", native | wine,
+     "no DOS name of a score file stands for a device, and DOS has no links"},
     // Elsewhere /dev/full and the file-size limit stand for a full disk.
     {"DakroTest.AFullDiskTakesBackARecordThatDidNotFit", freedos,
      "a full disk of its own is a DOS disk image, and DOSBox reports every write to a full disk "
@@ -113,6 +122,10 @@ const Scope scopes[] = {
      "sharing modes that keep others from writing are the Windows program's"},
     {"BoundTest.AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile", wine,
      "sharing modes that keep others from writing are the Windows program's"},
+    {"HostileTest.ATestedFileThatAnotherProgramHoldsIsReadOnceLetGo", wine,
+     "sharing modes that keep others from reading are the Windows program's"},
+    {"BoundTest.ATestedFileThatAnotherProgramHoldsIsWaitedForAWhile", wine,
+     "sharing modes that keep others from reading are the Windows program's"},
     {"HostileTest.ANamedPipeEndsItsInputWhenItsWriterClosesIt", wine,
      "named pipes of the \\\\.\\pipe\\ kind are the Windows program's"},
     {"HostileTest.ANamedPipeSilentForAMomentIsWaitedFor", wine,

@@ -4,6 +4,7 @@
 // C library) must behave alike, and no failure of the machine may cost a
 // contestant a score.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -11,6 +12,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -22,7 +24,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,11 @@ struct Conditions {
   int refused_error = EPERM;
   /// The umask of the run, or -1 to keep the test's.
   int umask = -1;
+  /// Run as the user and group nobody (65534), without privileges, when the
+  /// test runs as the superuser; the directory must let them write.
+  bool unprivileged = false;
+  /// The program's addresses as its file asks, without randomisation.
+  bool fixed_addresses = false;
 };
 
 struct Outcome {
@@ -85,6 +94,8 @@ bool refuse(const std::vector<long>& calls, int error) {
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+constexpr uid_t nobody = 65534;
+
 // Runs `program` with `args` in `dir` as `run` says, standard output on a
 // console file when it is open, under a deadline of twenty seconds.
 Outcome run_checker(const char* program, const ScopedTempDir& dir,
@@ -106,6 +117,10 @@ Outcome run_checker(const char* program, const ScopedTempDir& dir,
     for (int fd = 0; fd <= 2; ++fd)
       if ((run.closed >> fd & 1) != 0) (void)close(fd);
     if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
+    if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) _exit(125);
+    if (run.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+      _exit(126);
     if (run.descriptor_limit >= 0) {
       rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
                    static_cast<rlim_t>(run.descriptor_limit)};
@@ -390,6 +405,56 @@ TEST(MachineTest, AConsoleThatCannotTakeTheMessageYetCostsNotTheRecord) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(escaped(shown.substr(shown.find_last_of('.') + 1)), escaped("\r\n10 puncte"));
+  }
+}
+
+// The first mapping of `program` when it starts at the addresses its file
+// asks for, as /proc names it ("400000-403000"): the program is stopped at
+// its start and its map read. Empty when that fails.
+std::string first_mapping(const char* program) {
+  pid_t child = fork();
+  if (child == 0) {
+    (void)personality(ADDR_NO_RANDOMIZE);
+    (void)ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    char* env[] = {nullptr};
+    execle(program, program, nullptr, env);
+    _exit(127);
+  }
+  int status = 0;
+  std::string range;
+  if (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    // The map writes each address with at least eight digits; the folder's
+    // names have no leading zeros.
+    std::string map = read_file("/proc/" + std::to_string(child) + "/maps").value_or("");
+    char* end = nullptr;
+    unsigned long long from = std::strtoull(map.c_str(), &end, 16);
+    if (end != nullptr && *end == '-') {
+      unsigned long long to = std::strtoull(end + 1, nullptr, 16);
+      std::ostringstream name;
+      name << std::hex << from << '-' << to;
+      range = name.str();
+    }
+  }
+  (void)kill(child, SIGKILL);
+  (void)waitpid(child, &status, 0);
+  return range;
+}
+
+TEST(MachineTest, AnOpenRefusedOnlyForTheTestedFileIsTheContestants) {
+  // Without privileges, the checker's own mapped files refuse to open
+  // (EPERM), though the expected answer's open, the same call, went through
+  // just before: the refusal is the tested file's, not the machine's.
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    std::string range = first_mapping(program);
+    ASSERT_FALSE(range.empty());
+    ScopedTempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    write_file(dir / "a.ok", "42");
+    ASSERT_EQ(symlink(("/proc/self/map_files/" + range).c_str(), (dir / "a.out").c_str()), 0);
+    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"},
+                          {.unprivileged = true, .fixed_addresses = true}),
+              (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
   }
 }
 

@@ -72,7 +72,8 @@ pid_t spawn(const Child& child) {
   if (pid != 0) return pid;
   if (!set_up(child)) _exit(127);
   if (argv.empty()) _exit(child.body ? child.body() : 0);
-  (void)close_range(3, ~0U, 0);
+  if (child.handed > 3) (void)close_range(3, static_cast<unsigned>(child.handed) - 1, 0);
+  (void)close_range(child.handed >= 3 ? static_cast<unsigned>(child.handed) + 1 : 3, ~0U, 0);
   execve(argv_list[0], argv_list.data(), envp);
   _exit(127);
 }

@@ -41,6 +41,10 @@ struct Child {
   /// The child's last steps before its program: limits, signals, a wait.
   /// False ends the child with status 127.
   std::function<bool()> prepare = {};
+  /// A descriptor above the standard ones that the program keeps, as the
+  /// prepare step left it (a file handed to it); every other one is closed
+  /// when the program starts. -1 for none.
+  int handed = -1;
   /// What a child without a program does: its result is the child's exit
   /// status.
   std::function<int()> body = {};

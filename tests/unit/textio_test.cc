@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "textio/waits.h"
 #include "unit/faults.h"
 #include "unit/pipe_input.h"
 
@@ -234,21 +235,23 @@ TEST_F(TextioTest, StreamsBeyondARunsThreeFilesFailAsTheMachinesLimit) {
   for (textio::Stream* stream : open) (void)textio::close_stream(*stream);
 }
 
-TEST_F(TextioTest, AFailedWriteOutIsReportedAndNotRetried) {
-  textio::Stream* out = textio::open_stream("/dev/full", "a");
-  ASSERT_NE(out, nullptr);
-  textio::write_text(*out, "\n10");
-  EXPECT_FALSE(textio::flush_stream(*out));
-  // Nothing is left over to be written later in pieces: the stream stays
-  // failed, but the next write-out has no old bytes to send.
-  EXPECT_FALSE(textio::close_stream(*out));
-}
-
 // The streams over system calls that are interrupted, stop short or fail.
 class FaultTest : public TextioTest {
  protected:
   ScopedFaults faults;
 };
+
+TEST_F(FaultTest, AFailedWriteOutIsReportedAndNotRetried) {
+  textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
+  ASSERT_NE(out, nullptr);
+  faults.writes = {.working = 0, .error = ENOSPC};
+  textio::write_text(*out, "\n10");
+  EXPECT_FALSE(textio::flush_stream(*out));
+  // Nothing is left over to be written later in pieces: the stream stays
+  // failed, but the next write-out has no old bytes to send.
+  EXPECT_FALSE(textio::close_stream(*out));
+  EXPECT_EQ(faults.writes.calls, 1);
+}
 
 TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
   struct Case {
@@ -375,6 +378,36 @@ TEST_F(FaultTest, AFailedReadEndsTheInputAndSaysSo) {
   (void)textio::close_stream(*in);
 }
 
+// A system that never stops answering "again" (a signal before every call,
+// EAGAIN on a file's read) ends the file's input as a failure after a bounded
+// number of calls, as any failed read does; an open so answered fails too.
+TEST_F(FaultTest, ACallAnsweredAgainForEverIsGivenUp) {
+  constexpr int for_ever = 1 << 30;
+  struct Case {
+    const char* name;
+    dakro_test::CallPlan plan;
+  } cases[] = {
+      {"every read interrupted", {.interrupted = for_ever}},
+      {"every read of a file finds nothing yet", {.failing = for_ever, .error = EAGAIN}},
+  };
+  write_file(dir / "in", "42");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    textio::Stream* in = textio::open_stream((dir / "in").c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    faults.reads = c.plan;
+    EXPECT_EQ(textio::refill(*in), textio::Refill::failed);
+    EXPECT_EQ(faults.reads.calls, textio::waits::again_at_once_bound);
+    faults.reads = {};
+    (void)textio::close_stream(*in);
+  }
+  faults.opens = {.interrupted = for_ever};
+  textio::OpenFailure why = textio::OpenFailure::system;
+  EXPECT_EQ(textio::open_stream((dir / "in").c_str(), "r", &why), nullptr);
+  EXPECT_EQ(why, textio::OpenFailure::unusable);
+  EXPECT_EQ(faults.opens.calls, textio::waits::again_at_once_bound);
+}
+
 TEST_F(FaultTest, AScoreFileCreatedMeanwhileByAnotherRunIsOpenedAsItIs) {
   std::string score = dir / "score";
   // The other run creates the file between this run's attempt to open it and
@@ -407,9 +440,10 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
       {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::system},
       {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::system},
       {"no memory", &ScopedFaults::opens, ENOMEM, textio::OpenFailure::system},
-      // A policy such as a seccomp filter refusing the call.
-      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::system},
-      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::system},
+      // A policy such as a seccomp filter refusing the call, or a file that
+      // only some may open: the caller knows which.
+      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::refused},
+      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::refused},
       // The file's own permissions, or the file itself.
       {"no access", &ScopedFaults::opens, EACCES, textio::OpenFailure::unusable},
       {"a loop of links", &ScopedFaults::opens, ELOOP, textio::OpenFailure::unusable},

@@ -39,6 +39,11 @@ TEST(WaitsTest, InterruptedAndBusyCallsAreMadeAgainAndOthersStand) {
       {"a file that is missing", {Result::missing}, Result::missing, 1},
       {"nothing to read yet", {Result::would_wait}, Result::would_wait, 1},
       {"busy, then refused", {busy, Result::failed}, Result::failed, 2},
+      // A signal before every call: given up, and the interruption stands.
+      {"interrupted for ever",
+       {interrupted},
+       interrupted,
+       static_cast<std::size_t>(textio::waits::again_at_once_bound)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

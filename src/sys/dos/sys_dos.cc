@@ -135,8 +135,19 @@ Result opened_with_true_name(Registers& r, const char* name, Handle& handle) {
 
 }  // namespace
 
-// Sharing mode "compatibility": other programs may use the files too.
+// Sharing mode "compatibility": other programs may use the files too. A
+// device may be named with a colon after it (`NUL:`), which not every DOS
+// takes in an open; the name is opened without it. A drive alone (`C:`) is
+// no file either way.
 Result open_for_reading(const char* name, Handle& handle) {
+  std::size_t length = 0;
+  while (name[length] != '\0') ++length;
+  char device[128];
+  if (length > 2 && length < sizeof device && name[length - 1] == ':') {
+    for (std::size_t i = 0; i + 1 < length; ++i) device[i] = name[i];
+    device[length - 1] = '\0';
+    name = device;
+  }
   Registers r{.ax = 0x3D00, .dx = offset_of(name)};
   return opened_with_true_name(r, name, handle);
 }
@@ -263,6 +274,9 @@ bool fill_closed_standard_handle() {
   return false;
 }
 
+// DOS has no pipes to reach: every file it opens is one by its name.
+bool held_elsewhere(Handle, const Identity&) { return true; }
+
 Result duplicate(Handle handle, Handle& copy) {
   Registers r{.ax = 0x4500, .bx = handle_of(handle)};
   Result result = opened(r, copy);
@@ -318,6 +332,9 @@ bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& si
   size = end;
   return true;
 }
+
+// DOS has no limit on a file's size to tell beforehand.
+bool room_at_end(Handle, std::uint64_t) { return true; }
 
 Result truncate(Handle handle, std::uint64_t size) {
   // A write of no bytes cuts the file where the handle stands.

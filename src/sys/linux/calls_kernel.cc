@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 
@@ -19,17 +20,22 @@ namespace {
 
 long arg(const void* pointer) { return reinterpret_cast<long>(pointer); }
 
-// One system call: the number in rax, the arguments in rdi, rsi, rdx and r10;
-// the kernel uses rcx and r11. A failure comes back as -errno.
-long kernel(long number, long a = 0, long b = 0, long c = 0, long d = 0) {
+// One system call: the number in rax, the arguments in rdi, rsi, rdx, r10
+// and r8; the kernel uses rcx and r11. A failure comes back as -errno.
+long kernel(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
   long result;
   register long r10 asm("r10") = d;
+  register long r8 asm("r8") = e;
   asm volatile("syscall"
                : "=a"(result)
-               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
                : "rcx", "r11", "memory");
   return result;
 }
+
+// What statx tells, in the data rather than a frame of the stack (see
+// sys_posix.cc); no two calls use it at the same time.
+struct statx told;
 
 // The terminal settings as the kernel's TCGETS and TCSETS take them: the C
 // library's have more control characters and the speeds after them.
@@ -88,14 +94,42 @@ long dakro_close(int fd) { return kernel(__NR_close, fd); }
 // The C library's struct stat on x86-64 is the kernel's own.
 long dakro_fstat(int fd, struct stat* info) { return kernel(__NR_fstat, fd, arg(info)); }
 
+long dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes) {
+  *attributes = 0;
+  long result = kernel(__NR_statx, fd, arg(""), AT_EMPTY_PATH,
+                       STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, arg(&told));
+  if (result == -ENOSYS) return dakro_fstat(fd, info);
+  if (result < 0) return result;
+  // The device number as fstat gives it.
+  info->st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
+                 static_cast<dev_t>(told.stx_dev_minor & ~0xFFu) << 12;
+  info->st_ino = told.stx_ino;
+  info->st_mode = told.stx_mode;
+  info->st_size = static_cast<off_t>(told.stx_size);
+  *attributes = told.stx_attributes & told.stx_attributes_mask;
+  return 0;
+}
+
 long dakro_fchmod(int fd, unsigned mode) { return kernel(__NR_fchmod, fd, mode); }
 
 long dakro_lseek(int fd, long offset, int whence) { return kernel(__NR_lseek, fd, offset, whence); }
 
 long dakro_ftruncate(int fd, long size) { return kernel(__NR_ftruncate, fd, size); }
 
+long dakro_file_size_limit(unsigned long long* limit) {
+  // The soft limit comes first in what prlimit64 tells.
+  unsigned long long bound[2] = {};
+  long result = kernel(__NR_prlimit64, 0, RLIMIT_FSIZE, 0, arg(bound));
+  *limit = bound[0];
+  return result;
+}
+
 long dakro_fcntl(int fd, int command, long argument) {
   return kernel(__NR_fcntl, fd, command, argument);
+}
+
+long dakro_list_folder(int fd, void* entries, std::size_t size) {
+  return kernel(__NR_getdents64, fd, arg(entries), static_cast<long>(size));
 }
 
 long dakro_poll_input(int fd, int milliseconds) {

@@ -21,11 +21,21 @@ long dakro_read(int fd, void* bytes, std::size_t size);
 long dakro_write(int fd, const void* bytes, std::size_t size);
 long dakro_close(int fd);
 long dakro_fstat(int fd, struct stat* info);
+/// fstat's st_dev, st_ino, st_mode and st_size, through statx where the
+/// system has it, which also tells the file's attributes (STATX_ATTR_APPEND:
+/// the file takes only appends); 0 where it tells none.
+long dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes);
 long dakro_fchmod(int fd, unsigned mode);
 long dakro_lseek(int fd, long offset, int whence);
 long dakro_ftruncate(int fd, long size);
+/// The soft limit on the size of a file the process writes (RLIMIT_FSIZE);
+/// RLIM_INFINITY for none.
+long dakro_file_size_limit(unsigned long long* limit);
 /// fcntl with an integer argument: F_DUPFD_CLOEXEC, F_GETFL, F_SETFL.
 long dakro_fcntl(int fd, int command, long argument);
+/// The next entries of the open folder `fd`, as the kernel's getdents64 gives
+/// them; 0 at the end.
+long dakro_list_folder(int fd, void* entries, std::size_t size);
 /// Waits at most `milliseconds` for input on `fd`: 1 when some came (or the
 /// end), 0 when none did.
 long dakro_poll_input(int fd, int milliseconds);

@@ -1,6 +1,8 @@
 // The POSIX layer's calls through the C library.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -44,6 +46,27 @@ long dakro_close(int fd) { return result_of(close(fd)); }
 
 long dakro_fstat(int fd, struct stat* info) { return result_of(fstat(fd, info)); }
 
+long dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes) {
+  *attributes = 0;
+#ifdef STATX_TYPE
+  struct statx told {};
+  long result = result_of(
+      statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &told));
+  if (result != -ENOSYS) {
+    if (result < 0) return result;
+    // The device number as fstat gives it.
+    info->st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
+                   static_cast<dev_t>(told.stx_dev_minor & ~0xFFu) << 12;
+    info->st_ino = told.stx_ino;
+    info->st_mode = told.stx_mode;
+    info->st_size = static_cast<off_t>(told.stx_size);
+    *attributes = told.stx_attributes & told.stx_attributes_mask;
+    return 0;
+  }
+#endif
+  return result_of(fstat(fd, info));
+}
+
 long dakro_fchmod(int fd, unsigned mode) {
   return result_of(fchmod(fd, static_cast<mode_t>(mode)));
 }
@@ -52,8 +75,24 @@ long dakro_lseek(int fd, long offset, int whence) { return result_of(lseek(fd, o
 
 long dakro_ftruncate(int fd, long size) { return result_of(ftruncate(fd, size)); }
 
+long dakro_file_size_limit(unsigned long long* limit) {
+  struct rlimit bound {};
+  long result = result_of(getrlimit(RLIMIT_FSIZE, &bound));
+  *limit = bound.rlim_cur;
+  return result;
+}
+
 long dakro_fcntl(int fd, int command, long argument) {
   return result_of(fcntl(fd, command, argument));
+}
+
+long dakro_list_folder(int fd, void* entries, std::size_t size) {
+#ifdef __linux__
+  return result_of(getdents64(fd, entries, size));
+#else
+  (void)fd, (void)entries, (void)size;
+  return -ENOSYS;
+#endif
 }
 
 long dakro_poll_input(int fd, int milliseconds) {

@@ -1,11 +1,13 @@
 // The operating system on POSIX: file descriptors, fork and exec, termios;
 // every call made through the call layer of posix/calls.h.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -31,14 +33,16 @@ Result failure(long result) {
       return Result::missing;
     case EEXIST:
       return Result::exists;
-    // Limits of the process or the machine, and calls that a policy refuses
-    // (a file's own permissions give EACCES instead).
+    // Limits of the process or the machine.
     case EMFILE:
     case ENFILE:
     case ENOMEM:
+      return Result::no_resources;
+    // Calls that a policy refuses, and files that only some may open (a
+    // file's own permissions give EACCES instead).
     case ENOSYS:
     case EPERM:
-      return Result::no_resources;
+      return Result::refused;
     default:
       return Result::failed;
   }
@@ -52,10 +56,11 @@ Result opened(long fd, Handle& handle) {
   return Result::done;
 }
 
-// A FIFO is opened without waiting for a writer, and a terminal line without
-// waiting for its carrier; none of them becomes the controlling terminal.
+// A FIFO is opened without waiting for a writer, or a reader, and a terminal
+// line without waiting for its carrier; none of them becomes the controlling
+// terminal. An ordinary file's writes do not care.
 constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr int append_flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+constexpr int append_flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr unsigned anyone_may_write = S_IWUSR | S_IWGRP | S_IWOTH;
 
 constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_number - 1); }
@@ -126,9 +131,11 @@ void sleep(int milliseconds) {
 }
 
 Result file_status(Handle handle, FileStatus& status) {
-  long result = dakro_fstat(fd_of(handle), &info);
+  unsigned long long attributes = 0;
+  long result = dakro_fstat_attributes(fd_of(handle), &info, &attributes);
   if (failed(result)) return failure(result);
   status = {};
+  status.takes_only_appends = (attributes & STATX_ATTR_APPEND) != 0;
   status.identity = {static_cast<std::uint64_t>(info.st_dev),
                      static_cast<std::uint64_t>(info.st_ino), true};
   status.writable = (info.st_mode & anyone_may_write) != 0;
@@ -159,6 +166,15 @@ bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& si
   return true;
 }
 
+bool room_at_end(Handle handle, std::uint64_t size) {
+  unsigned long long limit = 0;
+  std::uint64_t at = 0, now = 0;
+  if (failed(dakro_file_size_limit(&limit)) || limit == RLIM_INFINITY ||
+      !position_and_size(handle, at, now))
+    return true;
+  return now + size <= limit;
+}
+
 Result truncate(Handle handle, std::uint64_t size) {
   return done_unless_failed(dakro_ftruncate(fd_of(handle), static_cast<long>(size)));
 }
@@ -180,12 +196,41 @@ bool fill_closed_standard_handle() {
   long placeholder = dakro_open("/dev/null", O_RDWR, 0);
   // Without a null device (a bare chroot) the root directory, opened for
   // reading, holds the place: nothing can be written to it.
-  if (failed(placeholder) && failure(placeholder) != Result::no_resources)
+  if (failed(placeholder) && failure(placeholder) != Result::no_resources &&
+      failure(placeholder) != Result::refused)
     placeholder = dakro_open("/", O_RDONLY | O_DIRECTORY, 0);
   if (failed(placeholder)) return false;
   if (placeholder <= 2) return true;
   (void)dakro_close(fd_of(placeholder));
   return false;
+}
+
+bool held_elsewhere(Handle handle, const Identity& identity) {
+  // The descriptors are the names in the process's own folder of them; each
+  // but `handle`, the folder's own and the standard ones (input is the
+  // caller's, output and error were handed over for writing) is asked which
+  // file it is. Without that folder no descriptor can be named by a path, so
+  // the file was opened by its own name and nobody handed it over.
+  long folder = dakro_open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (failed(folder)) return false;
+  bool held = false;
+  unsigned char entries[1024];
+  for (long got; !held && (got = dakro_list_folder(fd_of(folder), entries, sizeof entries)) > 0;)
+    for (long at = 0; !held && at < got;) {
+      // An entry as getdents64 gives it: inode, offset, its length, type, name.
+      unsigned short length;
+      std::memcpy(&length, entries + at + 16, sizeof length);
+      long fd = 0;
+      const unsigned char* digit = entries + at + 19;
+      for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
+      if (*digit == '\0' && digit != entries + at + 19 && fd > 2 && fd != handle && fd != folder &&
+          !failed(dakro_fstat(static_cast<int>(fd), &info)))
+        held = static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
+               static_cast<std::uint64_t>(info.st_ino) == identity.index;
+      at += length;
+    }
+  (void)dakro_close(fd_of(folder));
+  return held;
 }
 
 Result duplicate(Handle handle, Handle& copy) {

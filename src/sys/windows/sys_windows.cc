@@ -120,6 +120,23 @@ bool serial_of(HANDLE file, DWORD& serial) {
          0;
 }
 
+// Where the system tells no volume (Wine on a file system without a serial,
+// such as a fresh tmpfs, whose files share indexes with another's), two files
+// of one index are one when their full paths, links followed, are one: the
+// volume part is 0 then, as for the first of the index, and else one that
+// no other file has, the handle's own above bit 63.
+bool same_path(HANDLE file, HANDLE first, std::uint64_t& volume) {
+  static wchar_t first_path[most_units];
+  DWORD length = GetFinalPathNameByHandleW(file, wide_name, most_units, FILE_NAME_NORMALIZED);
+  DWORD first_length =
+      GetFinalPathNameByHandleW(first, first_path, most_units, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= most_units || first_length == 0 || first_length >= most_units)
+    return false;
+  bool same = length == first_length && std::equal(wide_name, wide_name + length, first_path);
+  volume = same ? 0 : std::uint64_t{1} << 63 | static_cast<std::uint64_t>(to_handle(file));
+  return true;
+}
+
 // Two files can only be one when their indexes are equal, so a volume is
 // asked only then, of the file and of the first open file of its index. A
 // run describes four files at most; past the table's end, every file's
@@ -148,12 +165,13 @@ bool volume_part(HANDLE file, std::uint64_t index, std::uint64_t& volume) {
     return true;
   }
   DWORD serial;
-  if (!serial_of(file, serial)) return false;
-  if (seen) {
-    if (!first->serial_asked && !serial_of(first->file, first->serial)) return false;
-    first->serial_asked = true;
-    if (serial == first->serial) return true;
+  bool told = serial_of(file, serial);
+  if (told && seen && !first->serial_asked) {
+    told = serial_of(first->file, first->serial);
+    first->serial_asked = told;
   }
+  if (!told) return seen && first->file != nullptr && same_path(file, first->file, volume);
+  if (seen && serial == first->serial) return true;
   volume = std::uint64_t{1} << 32 | serial;
   return true;
 }
@@ -176,7 +194,10 @@ void forget(HANDLE file) {
 
 Result open_for_reading(const char* name, Handle& handle) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
-  return opened(open_file(name, GENERIC_READ, OPEN_EXISTING), handle);
+  HANDLE file = open_file(name, GENERIC_READ, OPEN_EXISTING);
+  // Another program holds it open and lets nobody else read it.
+  if (!usable(file) && GetLastError() == ERROR_SHARING_VIOLATION) return Result::busy;
+  return opened(file, handle);
 }
 
 Result open_for_appending(const char* name, Handle& handle) {
@@ -191,14 +212,70 @@ Result create_for_appending(const char* name, Handle& handle) {
   return opened(open_file(name, append_access, CREATE_NEW), handle);
 }
 
+namespace {
+
+// A pipe that does not tell what waits in it (a FIFO under Wine) is read by a
+// thread of its own, so that the checker can stop waiting for it: one read at
+// a time into this block, whose bytes the reads hand over once it is done.
+struct BlindRead {
+  HANDLE file = nullptr;  // the pipe whose read is under way or done
+  HANDLE done = nullptr;  // an event, set once the read has ended
+  unsigned char block[512];
+  DWORD got = 0;
+  DWORD handed = 0;
+  bool failed = false;
+};
+BlindRead blind;
+
+DWORD WINAPI read_blindly(void*) {
+  blind.failed = !ReadFile(blind.file, blind.block, sizeof blind.block, &blind.got, nullptr);
+  // The writing end was closed: that is the end of the input.
+  if (blind.failed && GetLastError() == ERROR_BROKEN_PIPE) blind.failed = false;
+  if (blind.failed) blind.got = 0;
+  SetEvent(blind.done);
+  return 0;
+}
+
+// A read of `file`, a pipe that does not tell what waits in it: the bytes of
+// the thread's read once it is done, `would_wait` while it is under way.
+Result read_blind_pipe(HANDLE file, unsigned char* bytes, std::size_t size, std::size_t& count) {
+  if (blind.file != file) {
+    if (blind.done == nullptr) blind.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (blind.done == nullptr || !ResetEvent(blind.done)) return Result::no_resources;
+    blind.file = file;
+    blind.got = blind.handed = 0;
+    HANDLE thread = CreateThread(nullptr, 0, read_blindly, nullptr, 0, nullptr);
+    if (thread == nullptr) {
+      blind.file = nullptr;
+      return Result::no_resources;
+    }
+    CloseHandle(thread);
+  }
+  if (WaitForSingleObject(blind.done, 0) != WAIT_OBJECT_0) return Result::would_wait;
+  if (blind.failed) return Result::failed;
+  count = std::min<std::size_t>(size, blind.got - blind.handed);
+  CopyMemory(bytes, blind.block + blind.handed, count);
+  blind.handed += static_cast<DWORD>(count);
+  // All handed over: the next read starts the thread's next one.
+  if (blind.handed == blind.got && count > 0) blind.file = nullptr;
+  return Result::done;
+}
+
+}  // namespace
+
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count) {
   // A pipe whose writer is there but has sent nothing would hold the read.
+  HANDLE file = handle_of(handle);
   DWORD waiting = 0;
-  if (is_pipe(handle_of(handle)) &&
-      PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) && waiting == 0)
-    return Result::would_wait;
+  if (is_pipe(file)) {
+    if (!PeekNamedPipe(file, nullptr, 0, nullptr, &waiting, nullptr)) {
+      if (GetLastError() != ERROR_BROKEN_PIPE) return read_blind_pipe(file, bytes, size, count);
+    } else if (waiting == 0) {
+      return Result::would_wait;
+    }
+  }
   DWORD got = 0;
-  if (!ReadFile(handle_of(handle), bytes, static_cast<DWORD>(size), &got, nullptr)) {
+  if (!ReadFile(file, bytes, static_cast<DWORD>(size), &got, nullptr)) {
     // The writing end of a pipe was closed: that is the end of the input.
     if (GetLastError() != ERROR_BROKEN_PIPE) return Result::failed;
     got = 0;
@@ -208,6 +285,8 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
 }
 
 bool wait_for_input(Handle handle, int milliseconds) {
+  if (blind.file == handle_of(handle))
+    return WaitForSingleObject(blind.done, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
   // An anonymous pipe cannot be waited for: it is asked every 10 ms.
   ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (;;) {
@@ -268,6 +347,10 @@ bool fill_closed_standard_handle() {
   return false;
 }
 
+// A pipe is reached by its name only when its server made it for readers:
+// another program's own handles have no name to open.
+bool held_elsewhere(Handle, const Identity&) { return true; }
+
 Result duplicate(Handle handle, Handle& copy) {
   HANDLE process = GetCurrentProcess();
   HANDLE duplicated;
@@ -307,10 +390,13 @@ Result file_status(Handle handle, FileStatus& status) {
   if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ||
       !GetFileSizeEx(file, &size))
     return failure();
+  // Two files are one only when the system says so: where it cannot tell a
+  // volume (Wine on a file system without a serial, such as a fresh tmpfs,
+  // whose files share indexes with another's), the identity is unknown, and
+  // the file is taken for a file of its own.
   std::uint64_t index, volume;
-  if (!index_of(file, index)) return Result::failed;
-  if (!volume_part(file, index, volume)) return failure();
-  status.identity = {volume, index, true};
+  if (index_of(file, index) && volume_part(file, index, volume))
+    status.identity = {volume, index, true};
   status.writable = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
   if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     status.kind = Kind::directory;
@@ -335,6 +421,9 @@ bool position_and_size(Handle handle, std::uint64_t& position, std::uint64_t& si
   size = static_cast<std::uint64_t>(length.QuadPart);
   return true;
 }
+
+// No limit on a file's size is told beforehand.
+bool room_at_end(Handle, std::uint64_t) { return true; }
 
 Result truncate(Handle handle, std::uint64_t size) {
   // An append-only handle cannot cut its file short: a second handle of the
