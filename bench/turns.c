@@ -3,7 +3,10 @@
  * order turns round every round, so that a slower spell of the machine and
  * the place in a round fall on every command alike; a ratio taken within a
  * round compares runs made moments apart. Standard input, output and error
- * are the null device. Not part of the program.
+ * are the null device, but a command's last word "<FILE" makes FILE its
+ * standard input, and a first word "!FILE" removes FILE before each of its
+ * runs, outside the time taken (a file that each run must make afresh).
+ * Not part of the program.
  *
  *     turns ROUNDS COMMAND... [-- COMMAND...]...
  */
@@ -53,16 +56,28 @@ int main(int argc, char **argv) {
     if (count == MOST_COMMANDS) return 2;
     commands[count++] = argv + i + 1;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_t actions[MOST_COMMANDS];
+  const char *fresh[MOST_COMMANDS] = {NULL};
+  for (int k = 0; k < count; ++k) {
+    if (commands[k][0] != NULL && commands[k][0][0] == '!') fresh[k] = *commands[k]++ + 1;
+    const char *input = "/dev/null";
+    char **last = commands[k];
+    while (last[1] != NULL) ++last;
+    if (last != commands[k] && (*last)[0] == '<') {
+      input = *last + 1;
+      *last = NULL;
+    }
+    posix_spawn_file_actions_init(&actions[k]);
+    posix_spawn_file_actions_addopen(&actions[k], 0, input, O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions[k], 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions[k], 2, "/dev/null", O_WRONLY, 0);
+  }
   double times[MOST_COMMANDS];
   for (int round = 0; round < rounds; ++round) {
     for (int k = 0; k < count; ++k) {
       int which = (round + k) % count;
-      times[which] = run(commands[which], &actions);
+      if (fresh[which] != NULL) (void)unlink(fresh[which]);
+      times[which] = run(commands[which], &actions[which]);
       if (times[which] < 0) {
         fprintf(stderr, "turns: %s did not run\n", commands[which][0]);
         return 1;

@@ -1,5 +1,5 @@
 # The Debian package of the Linux programs: besides the programs, the manual
-# page and the copyright file. Included by the blocks of the linux and posix
+# pages and the copyright file. Included by the blocks of the linux and posix
 # systems.
 
 # The manual page goes out compressed as Debian wants it, without a name or
@@ -7,8 +7,15 @@
 find_program(DAKRO_GZIP gzip REQUIRED)
 execute_process(COMMAND ${DAKRO_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/doc/dakro.1
                 OUTPUT_FILE ${PROJECT_BINARY_DIR}/dakro.1.gz COMMAND_ERROR_IS_FATAL ANY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/dakro.1)
 install(FILES ${PROJECT_BINARY_DIR}/dakro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# One page tells of the three programs for other judges, under each one's
+# name.
+foreach(program dakro-testlib dakro-validator dakro-cms)
+  execute_process(COMMAND ${DAKRO_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/doc/dakro-judges.1
+                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/${program}.1.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS doc/dakro.1 doc/dakro-judges.1)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <span>
 
 #include "dakro/token_scan.h"
@@ -23,8 +24,6 @@ constexpr std::array<bool, 256> token_enders = [] {
         byte == 0 || is_whitespace(static_cast<unsigned char>(byte));
   return enders;
 }();
-
-bool ends_token(unsigned char byte) { return token_enders[byte]; }
 
 // The block in hand of a file, refilled when it is used up.
 // Empty once that file's input has ended.
@@ -47,8 +46,10 @@ Block next_block(textio::Stream& in, std::span<const unsigned char>& block) {
 
 // Reads both tokens from where find_token left them until a byte settles the
 // verdict: two bytes that differ, or a byte that ends both tokens at once.
-// The end of the input counts as a byte that ends a token.
-Outcome compare_side_by_side(textio::Stream& expected, textio::Stream& tested) {
+// The end of the input counts as a byte that ends a token. `same` counts the
+// bytes found the same, and each stream is left on the byte that settled it.
+Outcome compare_side_by_side(textio::Stream& expected, textio::Stream& tested,
+                             std::uint64_t& same) {
   for (;;) {
     std::span<const unsigned char> k, t;
     Block k_state = next_block(expected, k);
@@ -63,18 +64,20 @@ Outcome compare_side_by_side(textio::Stream& expected, textio::Stream& tested) {
     std::size_t common = std::min(k.size(), t.size());
     // The scan stops at every byte below 0x21; the control bytes among them
     // belong to the token, and the scan goes on after them.
-    for (std::size_t i = same_bytes_within_tokens(k.data(), t.data(), common); i < common;
-         i += 1 + same_bytes_within_tokens(k.data() + i + 1, t.data() + i + 1, common - i - 1)) {
-      if (k[i] != t[i])
-        return ends_token(k[i]) && ends_token(t[i]) ? Outcome::equal : Outcome::different;
-      if (ends_token(k[i])) return Outcome::equal;
-    }
-    textio::skip_input(expected, common);
-    textio::skip_input(tested, common);
+    std::size_t i = same_bytes_within_tokens(k.data(), t.data(), common);
+    while (i < common && k[i] == t[i] && !ends_token(k[i]))
+      i += 1 + same_bytes_within_tokens(k.data() + i + 1, t.data() + i + 1, common - i - 1);
+    textio::skip_input(expected, i);
+    textio::skip_input(tested, i);
+    same += i;
+    if (i < common)
+      return ends_token(k[i]) && ends_token(t[i]) ? Outcome::equal : Outcome::different;
   }
 }
 
 }  // namespace
+
+bool ends_token(unsigned char byte) { return token_enders[byte]; }
 
 TokenStart find_token(textio::Stream& in) {
   for (;;) {
@@ -94,11 +97,15 @@ TokenStart find_token(textio::Stream& in) {
   }
 }
 
-Outcome compare_tokens(textio::Stream& expected, textio::Stream& tested) {
+Outcome compare_tokens(textio::Stream& expected, textio::Stream& tested,
+                       std::uint64_t* same_bytes) {
+  std::uint64_t unasked = 0;
+  std::uint64_t& same = same_bytes != nullptr ? *same_bytes : unasked;
+  same = 0;
   // The expected answer is read first, so it is the one blamed when both fail.
   if (find_token(expected) == TokenStart::unreadable) return Outcome::expected_unreadable;
   if (find_token(tested) == TokenStart::unreadable) return Outcome::tested_unreadable;
-  return compare_side_by_side(expected, tested);
+  return compare_side_by_side(expected, tested, same);
 }
 
 }  // namespace dakro

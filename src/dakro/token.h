@@ -2,6 +2,8 @@
 // whitespace nor NUL, and whether the tested file's token is the expected one.
 #pragma once
 
+#include <cstdint>
+
 #include "textio/textio.h"
 
 namespace dakro {
@@ -13,6 +15,9 @@ enum class TokenStart {
   none,        // the input ended first: the file counts as the empty token
   unreadable,  // the file could not be read
 };
+
+/// True for the bytes that end a token: whitespace and NUL.
+bool ends_token(unsigned char byte);
 
 /// Skips whitespace (HT, LF, VT, FF, CR, space) up to the first byte of the
 /// token, which stays in the stream.
@@ -29,7 +34,11 @@ enum class Outcome {
 /// Finds the token of `expected`, then that of `tested`, then compares them
 /// byte for byte, with the two files read side by side a block at a time:
 /// memory does not grow with either token, and neither file is read further
-/// than the verdict needs.
-Outcome compare_tokens(textio::Stream& expected, textio::Stream& tested);
+/// than the verdict needs. `same_bytes`, when given, says how many leading
+/// bytes the tokens were found to share: after `equal`, their length. After
+/// `different`, each stream stands on its byte where the tokens first differ,
+/// or at its end.
+Outcome compare_tokens(textio::Stream& expected, textio::Stream& tested,
+                       std::uint64_t* same_bytes = nullptr);
 
 }  // namespace dakro

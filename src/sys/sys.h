@@ -132,9 +132,10 @@ Result truncate(Handle handle, std::uint64_t size);
 /// Releases the handle.
 void close(Handle handle);
 
-/// The handles of standard input and standard output.
+/// The handles of standard input, standard output and standard error.
 Handle standard_input_handle();
 Handle standard_output_handle();
+Handle standard_error_handle();
 
 /// Makes the standard handles safe before anything is written: a reader of
 /// standard output that went away, or a file-size limit, must make a write

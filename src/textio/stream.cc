@@ -40,6 +40,9 @@ struct Stream {
   bool uncuttable = false;
   /// Input: nothing more comes from the file.
   bool at_end = false;
+  /// Input: a pipe that was opened elsewhere, whose reads may block, so each
+  /// read waits for its byte first.
+  bool blocking_pipe = false;
   /// Output: a write-out failed.
   bool failed = false;
   unsigned char buffer[buffer_size] = {};
@@ -117,6 +120,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.appending = false;
   stream.uncuttable = false;
   stream.at_end = false;
+  stream.blocking_pipe = false;
   stream.failed = false;
 }
 
@@ -344,7 +348,7 @@ Refill refill(Stream& in) {
     in.next = in.end = block;
     std::size_t count = 0;
     // A pipe or device: its whole read has a time limit.
-    sys::Result result = waits::read(in.handle, block, size, count, in.done_by);
+    sys::Result result = waits::read(in.handle, block, size, count, in.done_by, in.blocking_pipe);
     if (result != sys::Result::done) {
       in.at_end = true;
       return Refill::failed;
@@ -366,6 +370,28 @@ Refill refill(Stream& in) {
   }
   in.at_end = true;
   return Refill::end;
+}
+
+Stream* open_standard_input(OpenFailure* why) {
+  OpenFailure unasked = OpenFailure::unusable;
+  OpenFailure& failure = why != nullptr ? *why : unasked;
+  sys::Handle handle = sys::standard_input_handle();
+  sys::FileStatus status;
+  sys::Result told = sys::file_status(handle, status);
+  failure = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
+  if (told != sys::Result::done || status.kind == sys::Kind::directory ||
+      status.kind == sys::Kind::terminal || open_in_this_run(status))
+    return nullptr;
+  Stream* stream = free_file_slot();
+  failure = OpenFailure::system;
+  if (stream == nullptr) return nullptr;
+  reset(*stream, handle, true);
+  stream->identity = status.identity;
+  stream->blocking_pipe = status.kind == sys::Kind::pipe || status.kind == sys::Kind::other;
+  stream->done_by = waits::read_bound(status.kind == sys::Kind::ordinary);
+  // An upper bound: standard input may stand past the start of its file.
+  stream->unread = status.size;
+  return stream;
 }
 
 std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }

@@ -58,6 +58,13 @@ enum class OpenFailure {
 /// nothing, with the reason in `why` when it is given.
 Stream* open_stream(const char* name, const char* mode, OpenFailure* why = nullptr);
 
+/// Opens standard input as a text-mode input stream, for a program that is
+/// handed its answer there (a file or a pipe) rather than by name; dakro
+/// never calls it. Refused as open_stream refuses a file for "r": a
+/// directory, a terminal or console, or a file that another stream of this
+/// run has open.
+Stream* open_standard_input(OpenFailure* why = nullptr);
+
 /// The bytes of an input stream that come next without going to the file:
 /// the rest of the block in hand, already free of CR and cut at a Ctrl-Z, so
 /// that a reader takes a run of them at once.

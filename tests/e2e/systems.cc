@@ -3,13 +3,10 @@
 // neither listed (so CTest never registers it) nor run.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <set>
-#include <string>
+#include <vector>
 
 #include "e2e/backend.h"
+#include "support/left_out.h"
 
 namespace dakro_test {
 
@@ -184,66 +181,12 @@ bool exists_here(const Scope& scope) {
   return (scope.systems & system_under_test()) != 0 && (scope.also == nullptr || scope.also());
 }
 
-// True when `name` matches a pattern of GoogleTest's filter: * stands for
-// any characters, ? for any one.
-bool matches(const char* pattern, const char* name) {
-  if (*pattern == '\0') return *name == '\0';
-  if (*pattern == '*')
-    return matches(pattern + 1, name) || (*name != '\0' && matches(pattern, name + 1));
-  return *name != '\0' && (*pattern == '?' || *pattern == *name) && matches(pattern + 1, name + 1);
-}
-
-// True when one of the patterns of `patterns`, separated by colons, matches
-// `name`.
-bool any_matches(const std::string& patterns, const std::string& name) {
-  for (std::size_t start = 0;;) {
-    std::size_t end = patterns.find(':', start);
-    if (matches(patterns.substr(start, end - start).c_str(), name.c_str())) return true;
-    if (end == std::string::npos) return false;
-    start = end + 1;
-  }
-}
-
-// True when GoogleTest's filter (positive patterns, then a dash and the
-// negative ones) selects the test `name`.
-bool selected(const std::string& filter, const std::string& name) {
-  std::size_t dash = filter.find('-');
-  std::string positive = filter.substr(0, dash);
-  return any_matches(positive.empty() ? "*" : positive, name) &&
-         (dash == std::string::npos || !any_matches(filter.substr(dash + 1), name));
-}
-
-// Every name of the table is a test of the suite: a test that was renamed
-// would otherwise run on every system again.
-void check_names() {
-  std::set<std::string> tests;
-  const testing::UnitTest& suite = *testing::UnitTest::GetInstance();
-  for (int i = 0; i < suite.total_test_suite_count(); ++i) {
-    const testing::TestSuite& tests_of = *suite.GetTestSuite(i);
-    for (int j = 0; j < tests_of.total_test_count(); ++j)
-      tests.insert(std::string(tests_of.name()) + "." + tests_of.GetTestInfo(j)->name());
-  }
-  for (const Scope& scope : scopes) {
-    if (tests.count(scope.test) != 0) continue;
-    std::fprintf(stderr, "%s: no such test of the suite\n", scope.test);
-    std::abort();
-  }
-}
-
-// Takes the tests that this system cannot have out of GoogleTest's filter,
-// those that it selects; a run (not a list) says which, and why.
+// The table, each test with whether this system has it.
 void leave_out_what_this_system_cannot_have() {
-  check_names();
-  std::string filter = GTEST_FLAG_GET(filter);
-  std::string left_out;
-  for (const Scope& scope : scopes) {
-    if (exists_here(scope) || !selected(filter, scope.test)) continue;
-    left_out += (left_out.empty() ? "" : ":") + std::string(scope.test);
-    if (!GTEST_FLAG_GET(list_tests))
-      std::cout << "not on this system: " << scope.test << ": " << scope.reason << "\n";
-  }
-  if (left_out.empty()) return;
-  GTEST_FLAG_SET(filter, filter + (filter.find('-') == std::string::npos ? "-" : ":") + left_out);
+  std::vector<Scoped> scoped;
+  for (const Scope& scope : scopes)
+    scoped.push_back({scope.test, exists_here(scope), scope.reason});
+  leave_out_tests_not_here(scoped);
 }
 
 }  // namespace

@@ -14,13 +14,16 @@ mkdir "$work/unpacked"
 [ "$(ls "$work/unpacked" | wc -l)" -eq 1 ]
 folder=$(ls -d "$work"/unpacked/dakro-*)
 [ -f "$folder/dakro.exe" ] && [ -f "$folder/dakro.txt" ] && [ -f "$folder/LICENSE.txt" ]
-[ "$(ls "$folder" | wc -l)" -eq 3 ]
+[ -f "$folder/dakro-testlib.exe" ]
+[ "$(ls "$folder" | wc -l)" -eq 4 ]
 for text in "$folder/dakro.txt" "$folder/LICENSE.txt"; do
   awk '!/\r$/ { exit 1 }' "$text" || { echo "a line of $text does not end with CR LF"; exit 1; }
 done
 grep -q 'the dakro developers' "$folder/LICENSE.txt"
-dlls=$("$objdump" -p "$folder/dakro.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
-[ "$dlls" = "KERNEL32.dll " ] || { echo "needs the DLLs: $dlls"; exit 1; }
+for program in dakro.exe dakro-testlib.exe; do
+  dlls=$("$objdump" -p "$folder/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
+  [ "$dlls" = "KERNEL32.dll " ] || { echo "$program needs the DLLs: $dlls"; exit 1; }
+done
 
 mkdir "$work/run"
 cd "$work/run"

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "dakro/token_scan.h"
 #include "support/files.h"
@@ -169,6 +171,71 @@ TEST_F(TokenTest, Verdicts) {
     SCOPED_TRACE(c.name);
     expect_through_both_paths(c.expected, c.tested, c.outcome);
   }
+}
+
+// What the programs for other judges tell a jury: how many bytes the tokens
+// share, and after a difference the byte that each stream stands on there.
+TEST_F(TokenTest, SharedBytesAndTheFirstDifference) {
+  const std::string nul(1, '\0');
+  const int end = -1;  // the stream stands at its end
+  struct Case {
+    const char* name;
+    std::string expected;
+    std::string tested;
+    Outcome outcome;
+    std::uint64_t same;
+    // After `different`: the byte each stream stands on.
+    int expected_byte = end, tested_byte = end;
+  } cases[] = {
+      {"equal", " 42\n", "42", Outcome::equal, 2},
+      {"neither holds a token", "", " \n", Outcome::equal, 0},
+      {"a NUL ends both", "ab" + nul, "ab\n", Outcome::equal, 2},
+      {"the last byte differs", "42", "43", Outcome::different, 1, '2', '3'},
+      {"the tested token goes on", "42\n", "421", Outcome::different, 2, '\n', '1'},
+      {"the tested token ends first", "421", "42", Outcome::different, 2, '1', end},
+      {"no tested token", "42", "", Outcome::different, 0, '4', end},
+      {"the first byte differs", "x", "y", Outcome::different, 0, 'x', 'y'},
+      // Past a whole word that is the same, and within one.
+      {"a byte within the second word", digits(12), digits(11) + "x", Outcome::different, 11, '1',
+       'x'},
+      {"long equal tokens across blocks", digits(1500), "\n" + digits(1500), Outcome::equal, 1500},
+      {"the first byte of the next block", std::string(600, 'x'),
+       std::string(512, 'x') + "y" + std::string(87, 'x'), Outcome::different, 512, 'x', 'y'},
+      {"blocks that end in different places", std::string(300, ' ') + digits(1000) + "1",
+       digits(1000) + "2", Outcome::different, 1000, '1', '2'},
+      // Past the first large read of an ordinary file, and where one ends.
+      {"a byte past the first large read", digits(70000),
+       digits(65600) + "x" + digits(70000).substr(65601), Outcome::different, 65600, '0', 'x'},
+      {"the tested token ends where a large read ends", digits(65537), digits(65536),
+       Outcome::different, 65536, '6', end},
+  };
+  for (const Case& c : cases)
+    for (Path k : {Path::file, Path::pipe})
+      for (Path t : {Path::file, Path::pipe}) {
+        SCOPED_TRACE(std::string(c.name) + ", the expected answer from a " +
+                     (k == Path::file ? "file" : "pipe") + ", the tested from a " +
+                     (t == Path::file ? "file" : "pipe"));
+        textio::Stream* expected_file =
+            k == Path::file ? open("ok", c.expected) : dakro_test::open_pipe_holding(c.expected);
+        textio::Stream* tested_file =
+            t == Path::file ? open("out", c.tested) : dakro_test::open_pipe_holding(c.tested);
+        ASSERT_NE(expected_file, nullptr);
+        ASSERT_NE(tested_file, nullptr);
+        std::uint64_t same = 99;
+        EXPECT_EQ(dakro::compare_tokens(*expected_file, *tested_file, &same), c.outcome);
+        EXPECT_EQ(same, c.same);
+        if (c.outcome == Outcome::different) {
+          for (auto [file, byte] :
+               {std::pair{expected_file, c.expected_byte}, std::pair{tested_file, c.tested_byte}}) {
+            std::span<const unsigned char> next = textio::buffered_input(*file);
+            if (next.empty() && textio::refill(*file) == textio::Refill::more)
+              next = textio::buffered_input(*file);
+            EXPECT_EQ(next.empty() ? end : next[0], byte);
+          }
+        }
+        (void)textio::close_stream(*expected_file);
+        (void)textio::close_stream(*tested_file);
+      }
 }
 
 TEST_F(TokenTest, ABlockEdgeAnywhereGivesTheSameVerdictThroughEitherPath) {

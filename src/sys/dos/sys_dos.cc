@@ -261,6 +261,8 @@ Handle standard_input_handle() { return 0; }
 
 Handle standard_output_handle() { return 1; }
 
+Handle standard_error_handle() { return 2; }
+
 bool fill_closed_standard_handle() {
   // An open takes the lowest free handle, which is the first closed standard
   // handle's when one is closed.

@@ -185,6 +185,8 @@ Handle standard_input_handle() { return 0; }
 
 Handle standard_output_handle() { return 1; }
 
+Handle standard_error_handle() { return 2; }
+
 void prepare_standard_handles() { (void)dakro_block_signals(true, held_back); }
 
 bool fill_closed_standard_handle() {

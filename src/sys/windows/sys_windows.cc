@@ -331,6 +331,8 @@ Handle standard_input_handle() { return to_handle(GetStdHandle(STD_INPUT_HANDLE)
 
 Handle standard_output_handle() { return to_handle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
+Handle standard_error_handle() { return to_handle(GetStdHandle(STD_ERROR_HANDLE)); }
+
 bool fill_closed_standard_handle() {
   // A closed standard handle is none at all: the null device becomes it.
   for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {

@@ -1,0 +1,76 @@
+// What the programs that run inside other judges share: dakro's verdict on
+// two answer streams, told in a short message for a jury, and the plain
+// bytes they write for their judge.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "sys/sys.h"
+#include "textio/textio.h"
+
+namespace judges {
+
+/// Text of a bounded length: what does not fit is dropped, so no message
+/// grows with what a contestant wrote.
+class Message {
+ public:
+  static constexpr std::size_t capacity = 256;
+
+  Message& operator<<(std::string_view text);
+  /// A string that ends with NUL, such as an argument.
+  Message& operator<<(const char* text);
+  Message& operator<<(std::uint64_t number);
+  /// A contestant's byte, quoted when it is printable ASCII and written as
+  /// \xHH otherwise, so that a message is always plain ASCII of one line.
+  Message& quote(unsigned char byte);
+
+  std::string_view text() const { return {bytes_, size_}; }
+
+ private:
+  char bytes_[capacity] = {};
+  std::size_t size_ = 0;
+};
+
+/// dakro's verdict on the first tokens of two answer streams.
+enum class Verdict {
+  accepted,           // the tokens are equal: dakro gives 10 points
+  rejected,           // they differ: dakro gives 0 points
+  answer_unreadable,  // the expected answer could not be read up to the verdict
+  output_unreadable,  // the contestant's output could not be read up to the verdict
+};
+
+/// A verdict and what a jury is told of it: the tokens' length when they are
+/// equal, else the byte where they first differ and what each holds there.
+struct Judgement {
+  Verdict verdict;
+  /// How many leading bytes the tokens share.
+  std::uint64_t same_bytes = 0;
+  /// After `rejected`: each file's byte where the tokens first differ, or -1
+  /// where its token has ended.
+  int expected = -1;
+  int found = -1;
+};
+
+/// Compares the first token of `answer` with that of `output`, as dakro
+/// does, reading neither further than the verdict needs.
+Judgement judge(textio::Stream& answer, textio::Stream& output);
+
+/// Tells a judgement in one line for a jury, without a line end.
+Message& operator<<(Message& message, const Judgement& judgement);
+
+/// The messages of the files that cannot be used.
+inline constexpr std::string_view no_answer = "the expected answer cannot be read";
+inline constexpr std::string_view no_output = "the output cannot be read";
+
+/// Writes every byte of `text` where `handle` stands (standard output or
+/// error), or at the end of a file that open_report opened, as it is: the
+/// judges read LF line ends. False when the system refused part of it.
+bool write_plain(sys::Handle handle, std::string_view text);
+
+/// Creates `name` afresh for a report, or empties the file it names; false
+/// when neither can be done.
+bool open_report(const char* name, sys::Handle& handle);
+
+}  // namespace judges

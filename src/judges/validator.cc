@@ -1,0 +1,96 @@
+// dakro-validator INPUT ANSWER FEEDBACK-DIR < OUTPUT: dakro's verdict as an
+// output validator of the Kattis problem package format and DOMjudge.
+#include <cstring>
+#include <string_view>
+
+#include "judges/judgement.h"
+#include "textio/textio.h"
+
+namespace {
+
+/// The exit statuses that such a judge reads; any other is a judge error.
+namespace status {
+inline constexpr int accepted = 42;
+inline constexpr int wrong_answer = 43;
+inline constexpr int judge_error = 1;
+}  // namespace status
+
+constexpr char feedback_file[] = "judgemessage.txt";
+
+// What the run writes, kept off the stack.
+judges::Message line;
+
+// A judge error: the reason on standard error, which such a judge keeps for
+// its administrators.
+[[noreturn]] void judge_error(const char* reason, const char* name = "") {
+  line = {};
+  line << "dakro-validator: " << reason << name << "\n";
+  (void)judges::write_plain(sys::standard_error_handle(), line.text());
+  textio::exit_step(status::judge_error);
+}
+
+// The one line of judgemessage.txt, then the verdict.
+[[noreturn]] void verdict(sys::Handle feedback, int status) {
+  line << "\n";
+  if (!judges::write_plain(feedback, line.text()))
+    judge_error("cannot write the feedback file ", feedback_file);
+  textio::exit_step(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  textio::prepare_standard_streams();
+  if (argc < 4)
+    judge_error("usage: dakro-validator input_file answer_file feedback_dir < team_output");
+  // dakro's rule has no options: a flag meant for another validator would
+  // change nothing here, so it is refused rather than passed over.
+  if (argc > 4) {
+    line << "dakro-validator: unknown arguments:";
+    for (int i = 4; i < argc; ++i) line << " " << argv[i];
+    line << "\n";
+    (void)judges::write_plain(sys::standard_error_handle(), line.text());
+    textio::exit_step(status::judge_error);
+  }
+
+  textio::Stream* answer = textio::open_stream(argv[2], "r");
+  if (answer == nullptr) judge_error("cannot read the answer file ", argv[2]);
+
+  // The feedback folder is named with its closing separator; one is added
+  // where it is not.
+  static char name[1024];
+  std::size_t folder = 0;
+  while (argv[3][folder] != '\0') ++folder;
+  bool separated = folder > 0 && (argv[3][folder - 1] == '/' || argv[3][folder - 1] == '\\');
+  if (folder + sizeof feedback_file + 1 > sizeof name)
+    judge_error("feedback folder name too long: ", argv[3]);
+  std::memcpy(name, argv[3], folder);
+  if (!separated) name[folder++] = '/';
+  std::memcpy(name + folder, feedback_file, sizeof feedback_file);
+  sys::Handle feedback;
+  if (!judges::open_report(name, feedback)) judge_error("cannot write the feedback file ", name);
+
+  // The team's output, as the judge hands it over on standard input. One
+  // that cannot be used is the team's, as a tested file is for dakro.
+  textio::OpenFailure why;
+  textio::Stream* output = textio::open_standard_input(&why);
+  if (output == nullptr && why == textio::OpenFailure::system)
+    judge_error("the machine could not open the team output");
+  if (output == nullptr) {
+    line << judges::no_output;
+    verdict(feedback, status::wrong_answer);
+  }
+
+  judges::Judgement judgement = judges::judge(*answer, *output);
+  line << judgement;
+  switch (judgement.verdict) {
+    case judges::Verdict::accepted:
+      verdict(feedback, status::accepted);
+    case judges::Verdict::rejected:
+    case judges::Verdict::output_unreadable:
+      verdict(feedback, status::wrong_answer);
+    case judges::Verdict::answer_unreadable:
+      break;
+  }
+  judge_error("cannot read the answer file ", argv[2]);
+}
