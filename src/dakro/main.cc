@@ -18,7 +18,7 @@ namespace ending = dakro::ending;
   textio::write_text(console, how.message);
   if (score != nullptr && !how.record.empty()) {
     textio::write_text(*score, how.record);
-    if (!textio::flush_stream(*score)) end(ending::no_score_file);
+    if (!textio::finish_stream(*score)) end(ending::no_score_file);
   }
   textio::exit_step(how.status);
 }

@@ -132,6 +132,14 @@ Result truncate(Handle handle, std::uint64_t size);
 /// Releases the handle.
 void close(Handle handle);
 
+/// The last step of writing through a handle: makes the system write out
+/// what it still holds of those writes in buffers of its own (DOS does so
+/// when the file is closed, and only then finds a disk that refuses them),
+/// so that a write-out that fails now is told, while the program can still
+/// say so. `failed` when the writes did not reach the file. Where each write
+/// is the file's at once, nothing is done. The handle is not used again.
+Result finish_writing(Handle handle);
+
 /// The handles of standard input, standard output and standard error.
 Handle standard_input_handle();
 Handle standard_output_handle();

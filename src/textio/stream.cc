@@ -438,6 +438,14 @@ bool close_stream(Stream& stream) {
   return written;
 }
 
+bool finish_stream(Stream& out) {
+  bool written = flush_stream(out);
+  // Even after a failed flush: the system may hold part of the writes.
+  bool finished = sys::finish_writing(out.handle) == sys::Result::done;
+  out.in_use = false;
+  return written && finished;
+}
+
 [[noreturn]] void exit_step(int status) {
   flush_standard_streams();
   // The end of the process releases every handle; closing them first would

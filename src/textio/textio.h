@@ -102,6 +102,11 @@ void flush_standard_streams();
 /// Writes out and releases a stream. Returns what flush_stream returns.
 bool close_stream(Stream& stream);
 
+/// Writes out an output stream for the last time, with what the system still
+/// holds of its writes (sys::finish_writing), and releases it. False when
+/// any write-out has failed, the system's own among them.
+bool finish_stream(Stream& out);
+
 /// Flushes the standard streams, writes out the file streams that are still
 /// open in the order of their slots (the order in which they were opened, as
 /// long as none was closed before) and ends the process with the low byte of

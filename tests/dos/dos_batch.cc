@@ -23,7 +23,9 @@ std::string dos_batch(const Invocation& run, const std::string& program, const s
   for (int level = 255; level >= 0; --level)
     batch += ":s" + std::to_string(level) + "\r\necho " + std::to_string(level) + ">" + status +
              "\r\ngoto end\r\n";
-  return batch + ":end\r\n";
+  batch += ":end\r\n";
+  for (const std::string& line : run.after) batch += line + "\r\n";
+  return batch;
 }
 
 int dos_status(const std::string& status_path) {

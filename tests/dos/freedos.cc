@@ -183,7 +183,8 @@ bool make_disks(const ScopedTempDir& dir, const Invocation& run, const std::stri
 
   fs::remove(images.b, failed);
   if (run.drive_b == DriveB::write_protected &&
-      run_tool({settings().mkfs_fat, "-C", images.b, "720"}) != 0)
+      (run_tool({settings().mkfs_fat, "-C", images.b, "720"}) != 0 ||
+       !copy_in(dir.path(), images.b, run)))
     return false;
 
   write_file(scratch, dos_batch(run, "D:\\DAKRO.EXE", "D:\\CONSOLE", "D:\\STATUS"));

@@ -407,37 +407,53 @@ TEST(DakroTest, AFailingDriveEndsTheRunWithThatFilesStatus) {
   struct Case {
     const char* name;
     DriveB drive;
-    // B: is the current drive, so that the score file is there.
+    // B: is the current drive, so that the score file is there; the score
+    // file comes back as DOS sees it after the run, copied to C:.
     bool on_b;
+    // The score file before the run, on every disk of it; nullptr for none.
+    const char* score;
     std::vector<std::string> args;
     Outcome outcome;
   } cases[] = {
       {"the tested file on an empty drive",
        DriveB::empty,
        false,
+       nullptr,
        {"A.OK", "B:A.OUT"},
        {255, no_tested_text, "\r\n0"}},
       {"the expected answer on an empty drive",
        DriveB::empty,
        false,
+       nullptr,
        {"B:A.OK", "A.OUT"},
        {252, no_expected_text, std::nullopt}},
       {"a new score file on a write-protected disk",
        DriveB::write_protected,
        true,
+       nullptr,
        {"C:A.OK", "C:A.OUT"},
        {253, no_score_text, std::nullopt}},
+      {"an existing score file on a write-protected disk",
+       DriveB::write_protected,
+       true,
+       "\r\n10",
+       {"C:A.OK", "C:A.OUT"},
+       {253, equal_text + no_score_text, "\r\n10"}},
   };
   std::vector<ScopedTempDir> dirs(std::size(cases));
   std::vector<RunIn> runs;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     write_file(dirs[i] / "a.ok", "42");
     write_file(dirs[i] / "a.out", "42");
-    runs.push_back(
-        {&dirs[i],
-         {.args = cases[i].args,
-          .before = cases[i].on_b ? std::vector<std::string>{"B:"} : std::vector<std::string>{},
-          .drive_b = cases[i].drive}});
+    if (cases[i].score != nullptr) write_file(dirs[i] / "punctaj.txt", cases[i].score);
+    auto on_b = [&](std::vector<std::string> lines) {
+      return cases[i].on_b ? lines : std::vector<std::string>{};
+    };
+    runs.push_back({&dirs[i],
+                    {.args = cases[i].args,
+                     .before = on_b({"B:"}),
+                     .after = on_b({"COPY B:PUNCTAJ.TXT C:\\ >NUL"}),
+                     .drive_b = cases[i].drive}});
   }
   std::vector<Outcome> outcomes = run_dakro_together(runs);
   for (std::size_t i = 0; i < outcomes.size(); ++i)

@@ -90,7 +90,7 @@ enum class Console {
 enum class DriveB {
   none,             // no such drive
   empty,            // a drive without a disk
-  write_protected,  // an empty disk that the drive refuses to write
+  write_protected,  // a disk that the drive refuses to write, with the files of the run
 };
 
 /// How to run the checker, and the directory it runs in.
@@ -134,6 +134,9 @@ struct Invocation {
   /// DOS only: command lines that the run's batch file runs before the
   /// checker, in the same DOS session and with the run's directory current.
   std::vector<std::string> before = {};
+  /// DOS only: command lines that the batch file runs after the checker's
+  /// status is written back, in the same session and current directory.
+  std::vector<std::string> after = {};
   /// FreeDOS only: drive B:, a second floppy drive that fails as a disk
   /// fails (DOS asks its critical-error handler then).
   DriveB drive_b = DriveB::none;

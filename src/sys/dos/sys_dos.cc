@@ -352,6 +352,19 @@ void close(Handle handle) {
   forget_true_name(handle_of(handle));
 }
 
+// DOS keeps a write in its buffers and writes them out when the file is
+// closed; a disk that refuses them (write-protected) is found only then. A
+// close at the end of the process would meet that error after DOS has given
+// the caller its critical-error handler back, and the run would never end:
+// the close is made here, under the program's handler, which fails it. DOS
+// then drops the buffers, and the file stays as it was. The handle is not
+// used again, so what close forgets of it is left: under an emulator each
+// instruction costs a run.
+Result finish_writing(Handle handle) {
+  Registers r{.ax = 0x3E00, .bx = handle_of(handle)};
+  return dos(r) ? Result::done : Result::failed;
+}
+
 const char* environment_variable(const char* name) {
   // The environment lies outside the program's segment: the value is copied
   // in. DOS command lines are at most 127 bytes, so a value set from one fits.

@@ -181,6 +181,10 @@ Result truncate(Handle handle, std::uint64_t size) {
 
 void close(Handle handle) { (void)dakro_close(fd_of(handle)); }
 
+// A write is in the file once it returns: the end of the process releases
+// the handle.
+Result finish_writing(Handle) { return Result::done; }
+
 Handle standard_input_handle() { return 0; }
 
 Handle standard_output_handle() { return 1; }

@@ -445,6 +445,10 @@ void close(Handle handle) {
   (void)CloseHandle(handle_of(handle));
 }
 
+// A write is in the file once it returns: the end of the process releases
+// the handle.
+Result finish_writing(Handle) { return Result::done; }
+
 const char* environment_variable(const char* name) {
   // Taken in UTF-16 and given in UTF-8, like the command line.
   static wchar_t wide_value[most_units];
