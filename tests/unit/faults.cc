@@ -15,7 +15,7 @@ long __real_dakro_read(int fd, void* bytes, std::size_t size);
 long __real_dakro_write(int fd, const void* bytes, std::size_t size);
 long __real_dakro_close(int fd);
 long __real_dakro_fstat(int fd, struct stat* info);
-long __real_dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes);
+long __real_dakro_statx(int fd, struct statx* told);
 long __real_dakro_ftruncate(int fd, long size);
 long __real_dakro_fcntl(int fd, int command, long argument);
 }
@@ -97,9 +97,9 @@ long __wrap_dakro_fstat(int fd, struct stat* info) {
   return fault != 0 ? fault : __real_dakro_fstat(fd, info);
 }
 
-long __wrap_dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes) {
+long __wrap_dakro_statx(int fd, struct statx* told) {
   long fault = active == nullptr ? 0 : next(active->statuses);
-  return fault != 0 ? fault : __real_dakro_fstat_attributes(fd, info, attributes);
+  return fault != 0 ? fault : __real_dakro_statx(fd, told);
 }
 
 long __wrap_dakro_ftruncate(int fd, long size) {

@@ -33,10 +33,6 @@ long kernel(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e 
   return result;
 }
 
-// What statx tells, in the data rather than a frame of the stack (see
-// sys_posix.cc); no two calls use it at the same time.
-struct statx told;
-
 // The terminal settings as the kernel's TCGETS and TCSETS take them: the C
 // library's have more control characters and the speeds after them.
 struct KernelTerminal {
@@ -94,20 +90,9 @@ long dakro_close(int fd) { return kernel(__NR_close, fd); }
 // The C library's struct stat on x86-64 is the kernel's own.
 long dakro_fstat(int fd, struct stat* info) { return kernel(__NR_fstat, fd, arg(info)); }
 
-long dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes) {
-  *attributes = 0;
-  long result = kernel(__NR_statx, fd, arg(""), AT_EMPTY_PATH,
-                       STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, arg(&told));
-  if (result == -ENOSYS) return dakro_fstat(fd, info);
-  if (result < 0) return result;
-  // The device number as fstat gives it.
-  info->st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
-                 static_cast<dev_t>(told.stx_dev_minor & ~0xFFu) << 12;
-  info->st_ino = told.stx_ino;
-  info->st_mode = told.stx_mode;
-  info->st_size = static_cast<off_t>(told.stx_size);
-  *attributes = told.stx_attributes & told.stx_attributes_mask;
-  return 0;
+long dakro_statx(int fd, struct statx* told) {
+  return kernel(__NR_statx, fd, arg(""), AT_EMPTY_PATH,
+                STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, arg(told));
 }
 
 long dakro_fchmod(int fd, unsigned mode) { return kernel(__NR_fchmod, fd, mode); }

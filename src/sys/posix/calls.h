@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct stat;
+struct statx;
 struct termios;
 struct timespec;
 
@@ -21,10 +22,10 @@ long dakro_read(int fd, void* bytes, std::size_t size);
 long dakro_write(int fd, const void* bytes, std::size_t size);
 long dakro_close(int fd);
 long dakro_fstat(int fd, struct stat* info);
-/// fstat's st_dev, st_ino, st_mode and st_size, through statx where the
-/// system has it, which also tells the file's attributes (STATX_ATTR_APPEND:
-/// the file takes only appends); 0 where it tells none.
-long dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes);
+/// statx of the open file `fd` with its type, mode, inode and size, which
+/// also tells the file's attributes (STATX_ATTR_APPEND: the file takes only
+/// appends); -ENOSYS where the system has no statx.
+long dakro_statx(int fd, struct statx* told);
 long dakro_fchmod(int fd, unsigned mode);
 long dakro_lseek(int fd, long offset, int whence);
 long dakro_ftruncate(int fd, long size);

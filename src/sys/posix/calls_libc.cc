@@ -46,25 +46,15 @@ long dakro_close(int fd) { return result_of(close(fd)); }
 
 long dakro_fstat(int fd, struct stat* info) { return result_of(fstat(fd, info)); }
 
-long dakro_fstat_attributes(int fd, struct stat* info, unsigned long long* attributes) {
-  *attributes = 0;
+long dakro_statx(int fd, struct statx* told) {
 #ifdef STATX_TYPE
-  struct statx told {};
-  long result = result_of(
-      statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, &told));
-  if (result != -ENOSYS) {
-    if (result < 0) return result;
-    // The device number as fstat gives it.
-    info->st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
-                   static_cast<dev_t>(told.stx_dev_minor & ~0xFFu) << 12;
-    info->st_ino = told.stx_ino;
-    info->st_mode = told.stx_mode;
-    info->st_size = static_cast<off_t>(told.stx_size);
-    *attributes = told.stx_attributes & told.stx_attributes_mask;
-    return 0;
-  }
+  return result_of(
+      statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, told));
+#else
+  (void)fd;
+  (void)told;
+  return -ENOSYS;
 #endif
-  return result_of(fstat(fd, info));
 }
 
 long dakro_fchmod(int fd, unsigned mode) {

@@ -75,7 +75,26 @@ constexpr unsigned long held_back = signal_bit(SIGPIPE) | signal_bit(SIGXFSZ);
 // made that deep could take onto a page that the run touches for nothing
 // else. No two calls of this layer use them at the same time.
 struct stat info;
+struct statx told;
 struct termios settings;
+
+// The status of `fd` in `info`, as fstat tells it, through statx where the
+// kernel has it, which also tells the file's attributes; 0 where it tells
+// none.
+long status_of(int fd, unsigned long long& attributes) {
+  attributes = 0;
+  long result = dakro_statx(fd, &told);
+  if (result == -ENOSYS) return dakro_fstat(fd, &info);
+  if (failed(result)) return result;
+  // The device number as fstat gives it.
+  info.st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
+                static_cast<dev_t>(told.stx_dev_minor & ~0xFFu) << 12;
+  info.st_ino = told.stx_ino;
+  info.st_mode = told.stx_mode;
+  info.st_size = static_cast<off_t>(told.stx_size);
+  attributes = told.stx_attributes & told.stx_attributes_mask;
+  return 0;
+}
 
 }  // namespace
 
@@ -132,7 +151,7 @@ void sleep(int milliseconds) {
 
 Result file_status(Handle handle, FileStatus& status) {
   unsigned long long attributes = 0;
-  long result = dakro_fstat_attributes(fd_of(handle), &info, &attributes);
+  long result = status_of(fd_of(handle), attributes);
   if (failed(result)) return failure(result);
   status = {};
   status.takes_only_appends = (attributes & STATX_ATTR_APPEND) != 0;
