@@ -168,17 +168,23 @@ bool open_in_this_run(const sys::FileStatus& status) {
   });
 }
 
+// What no input stream reads, however it came: a directory, a terminal,
+// which waits for a person, and a file this run has open already (the
+// expected answer, the score file), which would hand over its bytes.
+bool never_read(const sys::FileStatus& status) {
+  return status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal ||
+         open_in_this_run(status);
+}
+
 // An answer file is read only when reading it can neither borrow another
-// file of this run nor wait on something outside it: a terminal waits for a
-// person, a file this run has open already (the expected answer, the score
-// file) would hand over its bytes, and a pipe would hand over whatever its
-// writer sends to its reader: standard input belongs to whoever runs the
-// checker, and a pipe that the checker was not handed (a FIFO, another
-// program's pipe through its folder of descriptors) is another's. A device
-// that never waits (the null device) holds nobody's input.
+// file of this run nor wait on something outside it (never_read), nor take
+// what a pipe's writer sends to its reader: standard input belongs to
+// whoever runs the checker, and a pipe that the checker was not handed (a
+// FIFO, another program's pipe through its folder of descriptors) is
+// another's. A device that never waits (the null device) holds nobody's
+// input.
 bool may_be_read(sys::Handle handle, const sys::FileStatus& status) {
-  if (status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal) return false;
-  if (open_in_this_run(status)) return false;
+  if (never_read(status)) return false;
   if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device) return true;
   sys::FileStatus input;
   if (sys::file_status(sys::standard_input_handle(), input) == sys::Result::done &&
@@ -379,9 +385,7 @@ Stream* open_standard_input(OpenFailure* why) {
   sys::FileStatus status;
   sys::Result told = sys::file_status(handle, status);
   failure = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
-  if (told != sys::Result::done || status.kind == sys::Kind::directory ||
-      status.kind == sys::Kind::terminal || open_in_this_run(status))
-    return nullptr;
+  if (told != sys::Result::done || never_read(status)) return nullptr;
   Stream* stream = free_file_slot();
   failure = OpenFailure::system;
   if (stream == nullptr) return nullptr;
