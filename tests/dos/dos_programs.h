@@ -256,4 +256,21 @@ inline const std::string next_key_com(
     "\x00",         // key: db 0
     33);
 
+/// VECTOR.COM: writes the vector of the critical-error interrupt (24h), its
+/// offset and segment, to standard output, and ends with ERRORLEVEL 0.
+inline const std::string vector_com(
+    "\xB8\x24\x35"      // mov ax,3524h: get the vector, into es:bx
+    "\xCD\x21"          // int 21h
+    "\x89\x1E\x1F\x01"  // mov [vector],bx
+    "\x8C\x06\x21\x01"  // mov [vector+2],es
+    "\xB4\x40"          // mov ah,40h: write
+    "\xBB\x01\x00"      // mov bx,1
+    "\xB9\x04\x00"      // mov cx,4
+    "\xBA\x1F\x01"      // mov dx,vector
+    "\xCD\x21"          // int 21h
+    "\xB8\x00\x4C"      // mov ax,4C00h
+    "\xCD\x21"          // int 21h
+    "\0\0\0\0",         // vector, at 11Fh
+    35);
+
 }  // namespace dakro_test
