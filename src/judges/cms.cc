@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   if (argc != 4) evaluation_failed("usage: dakro-cms input correct_output user_output");
   textio::Stream* answer = textio::open_stream(argv[2], "r");
   if (answer == nullptr) evaluation_failed(judges::no_answer);
-  textio::OpenFailure why;
+  textio::OpenFailure why = textio::OpenFailure::unusable;
   textio::Stream* output = textio::open_stream(argv[3], "r", &why);
   if (output == nullptr && why == textio::OpenFailure::system)
     evaluation_failed("the machine could not open the user output");

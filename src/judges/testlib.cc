@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   // The answer first, as dakro tries it first: without it no verdict can be
   // told, whatever the output holds. The input says nothing to the verdict
   // and is not opened.
-  textio::OpenFailure why;
+  textio::OpenFailure why = textio::OpenFailure::unusable;
   textio::Stream* answer = textio::open_stream(args[3], "r");
   if (answer == nullptr) quit(fail, judges::no_answer);
   textio::Stream* output = textio::open_stream(args[2], "r", &why);

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
   // The team's output, as the judge hands it over on standard input. One
   // that cannot be used is the team's, as a tested file is for dakro.
-  textio::OpenFailure why;
+  textio::OpenFailure why = textio::OpenFailure::unusable;
   textio::Stream* output = textio::open_standard_input(&why);
   if (output == nullptr && why == textio::OpenFailure::system)
     judge_error("the machine could not open the team output");
