@@ -35,8 +35,15 @@ if(NOT DAKRO_DOSBOX)
   dakro_skipped_suite(dos. "the DOS tests need the Debian package dosbox")
   return()
 endif()
+# Preloaded into each DOSBox of the suite, to take its start-up picture out.
+add_library(dakro_dosbox_no_splash MODULE dos/dosbox_no_splash.c)
+set_target_properties(dakro_dosbox_no_splash PROPERTIES PREFIX ""
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+target_link_libraries(dakro_dosbox_no_splash PRIVATE dakro_warnings ${CMAKE_DL_LIBS})
+add_dependencies(dakro_e2e_tests dakro_dosbox_no_splash)
 dakro_test_suite(dakro_e2e_tests PREFIX dos. EMULATED TIMEOUT 300
   ENVIRONMENT DAKRO_BACKEND=dosbox DAKRO_PROGRAM=${DAKRO_DOS_PROGRAM}
+              DAKRO_EMULATOR_PRELOAD=${CMAKE_CURRENT_BINARY_DIR}/dakro_dosbox_no_splash.so
               DAKRO_EMULATOR=${DAKRO_DOSBOX} DAKRO_TIMEOUT=${DAKRO_TIMEOUT} DAKRO_NICE=${DAKRO_NICE}
               DAKRO_MTOOLS=${DAKRO_MTOOLS})
 
@@ -51,4 +58,5 @@ dakro_test(dos.example.grade EMULATED TIMEOUT 300
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_dos.sh
                    ${PROJECT_SOURCE_DIR}/examples/dos/GRADE.BAT ${DAKRO_DOS_PROGRAM}
                    ${DAKRO_DOSBOX} ${DAKRO_TIMEOUT} ${PROJECT_SOURCE_DIR}/README.md
-                   ${PROJECT_SOURCE_DIR}/packaging/dakro-dos.txt)
+                   ${PROJECT_SOURCE_DIR}/packaging/dakro-dos.txt
+                   ${CMAKE_CURRENT_BINARY_DIR}/dakro_dosbox_no_splash.so)

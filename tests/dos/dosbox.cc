@@ -13,10 +13,13 @@ namespace {
 
 // DOSBox's machine: a 386 as fast as the host allows, no sound, one serial
 // port that goes nowhere (so that COM1 and AUX are devices, as on a PC), no
-// memory beyond the conventional.
+// memory beyond the conventional. Its speed is a fixed count of cycles above
+// what the host can emulate, so that it runs flat out from its first
+// instruction: `max` starts slow and works its way up, which a run of a
+// second never outlasts.
 const char* const dosbox_settings =
     "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\n"
-    "cycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
+    "cycles=fixed 200000\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
     "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n[serial]\n"
     "serial1=dummy\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
     "[dos]\nxms=false\nems=false\numb=false\n";
@@ -35,6 +38,11 @@ StartedRun launch_dosbox(const std::vector<std::string>& dirs, const std::string
                          const std::string& console_path) {
   write_file(outside + "/dosbox.cnf", dosbox_settings);
   std::filesystem::copy_file(settings().program, outside + "/DAKRO.EXE",
+                             std::filesystem::copy_options::overwrite_existing);
+  // The library that takes DOSBox's start-up picture out goes beside the
+  // program, where the user that DOSBox runs as can read it.
+  std::string no_splash = outside + "/no_splash.so";
+  std::filesystem::copy_file(settings().emulator_preload, no_splash,
                              std::filesystem::copy_options::overwrite_existing);
   bool root = geteuid() == 0;
   constexpr int nobody = 65534;
@@ -62,7 +70,7 @@ StartedRun launch_dosbox(const std::vector<std::string>& dirs, const std::string
   for (const std::string& command : commands) argv.insert(argv.end(), {"-c", command});
   argv.insert(argv.end(), {"-c", "exit"});
   std::vector<std::string> env{"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "HOME=" + outside,
-                               "PATH=/usr/bin:/bin"};
+                               "PATH=/usr/bin:/bin", "LD_PRELOAD=" + no_splash};
   return start_emulator(std::move(argv), std::move(env), console_path);
 }
 

@@ -20,6 +20,7 @@ std::string variable(const char* name) {
 Settings chosen_settings() {
   Settings chosen{.program = variable("DAKRO_PROGRAM"),
                   .emulator = variable("DAKRO_EMULATOR"),
+                  .emulator_preload = variable("DAKRO_EMULATOR_PRELOAD"),
                   .timeout = variable("DAKRO_TIMEOUT"),
                   .nice = variable("DAKRO_NICE"),
                   .windows_helpers = variable("DAKRO_WINDOWS_HELPERS"),

@@ -30,7 +30,8 @@ enum class Backend { native, wine, dosbox, freedos };
 ///   which is copied and never written, mtools and mkfs.fat.
 struct Settings {
   Backend backend = Backend::native;
-  std::string program, emulator, timeout, nice, windows_helpers, boot_image, mtools, mkfs_fat;
+  std::string program, emulator, emulator_preload, timeout, nice, windows_helpers, boot_image,
+      mtools, mkfs_fat;
 };
 const Settings& settings();
 

@@ -5,12 +5,14 @@
 # small contest (a right answer and a wrong one, tests 1 and 2, and a test 3
 # without an expected answer) and a solution of each kind: right, wrong,
 # silent, crashing, one that deletes its output, self-scoring and missing.
-# DOSBox runs as nobody when this runs as the superuser, as in the DOS suite.
+# DOSBox runs as nobody when this runs as the superuser, as in the DOS suite,
+# with the library $7 preloaded, which takes its start-up picture out.
 set -eu
-loop=$1 dakro=$2 dosbox=$3 timeout=$4 readme=$5 text=$6
+loop=$1 dakro=$2 dosbox=$3 timeout=$4 readme=$5 text=$6 no_splash=$7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
+cp "$no_splash" "$work/no_splash.so"
 
 # The command of the texts: the README's indented line that starts DOSBox,
 # which the DOS package's text must show as it is.
@@ -83,6 +85,7 @@ contestant() {
 grade() {
   [ -z "$as_user" ] || chown -R 65534:65534 "$work/$1"
   (cd "$work/$1" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work" \
+    LD_PRELOAD="$work/no_splash.so" \
     "$timeout" -k 5 60 $as_user sh -c "${2:-$command}" < /dev/null > /dev/null 2>&1) &
 }
 
