@@ -84,12 +84,9 @@ std::string usage_console() {
 
 namespace {
 
-// What a run asks of its child last before the checker starts: the wait at
-// its gate, its bounds, no /dev, the file it hands over, the signals it finds
-// ignored.
+// What a run asks of its child last before the checker starts: its bounds,
+// no /dev, the file it hands over, the signals it finds ignored.
 bool prepare_child(const Invocation& run) {
-  char byte;
-  if (run.start_gate != -1 && read(run.start_gate, &byte, 1) != 1) return false;
   if (run.memory_limit != 0) {
     rlimit limit{run.memory_limit, run.memory_limit};
     setrlimit(RLIMIT_AS, &limit);
@@ -149,6 +146,7 @@ StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
                        .handles = handles,
                        .own_group = true,
                        .prepare = [&run] { return prepare_child(run); },
+                       .start_gate = run.start_gate,
                        .handed = run.handed.empty() ? -1 : handed_descriptor});
   if (console != -1) (void)close(console);
   return {child, console_path, {}};

@@ -62,15 +62,22 @@ std::function<bool()> alarm_after(unsigned seconds) {
 }
 
 pid_t spawn(const Child& child) {
-  // Everything execve needs is made before the fork.
+  // Everything execve needs is made before the child, which then only makes
+  // calls of the system.
   std::vector<std::string> argv = child.argv;
   std::vector<std::string> env = child.env.value_or(std::vector<std::string>{});
   std::vector<char*> argv_list = c_strings(argv);
   std::vector<char*> env_list = c_strings(env);
   char** envp = child.env ? env_list.data() : environ;
-  pid_t pid = fork();
+  // A copy of the harness costs its pages' tables, a good part of a short
+  // run's time: a child that only starts a program borrows the harness's
+  // memory instead, and the harness waits until the program has started.
+  bool copied = argv.empty() || child.start_gate != -1;
+  pid_t pid = copied ? fork() : vfork();
   if (pid != 0) return pid;
   if (!set_up(child)) _exit(127);
+  char byte;
+  if (child.start_gate != -1 && read(child.start_gate, &byte, 1) != 1) _exit(127);
   if (argv.empty()) _exit(child.body ? child.body() : 0);
   if (child.handed > 3) (void)close_range(3, static_cast<unsigned>(child.handed) - 1, 0);
   (void)close_range(child.handed >= 3 ? static_cast<unsigned>(child.handed) + 1 : 3, ~0U, 0);

@@ -19,8 +19,8 @@ inline constexpr int closed = -2;
 inline constexpr int null_device = -3;
 
 /// How a child process starts. Its steps come in this order: its session
-/// or process group, its directory, its standard handles, `prepare`, then
-/// its program or `body`.
+/// or process group, its directory, its standard handles, `prepare`, its
+/// wait at `start_gate`, then its program or `body`.
 struct Child {
   /// The program (a path) and its arguments; empty for a child that runs
   /// `body` instead.
@@ -38,9 +38,17 @@ struct Child {
   /// A process group of the child's own, so that what it starts can be ended
   /// with it (a session of its own has one anyway).
   bool own_group = false;
-  /// The child's last steps before its program: limits, signals, a wait.
-  /// False ends the child with status 127.
+  /// The child's last steps before its program: limits, signals, a mount
+  /// namespace. A child with a program shares the harness's memory until the
+  /// program starts, while the harness waits for it: these steps only make
+  /// calls of the system, and never wait for the harness. False ends the
+  /// child with status 127.
   std::function<bool()> prepare = {};
+  /// A descriptor from which the child reads one byte before its program
+  /// starts, so that many children can be let go at once; -1 for none. Such
+  /// a child, and one that runs `body`, is a copy of the harness, which goes
+  /// on at once.
+  int start_gate = -1;
   /// A descriptor above the standard ones that the program keeps, as the
   /// prepare step left it (a file handed to it); every other one is closed
   /// when the program starts. -1 for none.
