@@ -22,6 +22,8 @@ enum class Backend { native, wine, dosbox, freedos };
 /// - DAKRO_EMULATOR: for native and Wine, a program that runs the checker
 ///   given its path and arguments; for DOSBox and FreeDOS, the emulator
 ///   (dosbox, qemu-system-i386);
+/// - DAKRO_EMULATOR_PRELOAD: for DOSBox, the library preloaded into it that
+///   takes its start-up picture out;
 /// - DAKRO_TIMEOUT: the `timeout` program around each emulator;
 /// - DAKRO_NICE: the `nice` program, which starts DOSBox at a low priority;
 /// - DAKRO_WINDOWS_HELPERS: the folder of the small Windows programs that
