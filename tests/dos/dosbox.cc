@@ -18,7 +18,7 @@ namespace {
 // instruction: `max` starts slow and works its way up, which a run of a
 // second never outlasts.
 const char* const dosbox_settings =
-    "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncputype=386\n"
+    "[sdl]\noutput=surface\n[dosbox]\nmemsize=1\n[cpu]\ncore=normal\ncputype=386\n"
     "cycles=fixed 200000\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\n"
     "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\n[serial]\n"
     "serial1=dummy\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"

@@ -98,7 +98,7 @@ std::chrono::seconds run_deadline() {
 std::size_t runs_at_once() {
   switch (settings().backend) {
     case Backend::dosbox:
-      return dosbox_run_drives.size();
+      return 8;
     case Backend::freedos:
       return 2;
     case Backend::native:

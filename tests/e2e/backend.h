@@ -46,8 +46,9 @@ std::chrono::seconds run_deadline();
 inline constexpr std::string_view dosbox_run_drives = "CDFGHIJKLMNOPQRSTUVWXY";
 
 /// How many runs of one table go at once: DOSBox makes them one after
-/// another in one start, as many as it has drive letters for; an emulated
-/// PC under QEMU keeps a core busy.
+/// another in one start, and the starts of a longer table run side by side,
+/// so that its longest runs do not all wait for one DOSBox (fewer than the
+/// drive letters); an emulated PC under QEMU keeps a core busy.
 std::size_t runs_at_once();
 
 /// A DOS batch file (CR LF line ends) that sets `run.env`, runs the lines of

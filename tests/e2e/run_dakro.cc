@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "e2e/backend.h"
 #include "support/spawn.h"
@@ -251,7 +254,15 @@ Outcome run_dakro(const std::vector<std::string>& args,
 }
 
 std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
-  std::vector<Outcome> outcomes;
+  std::vector<Outcome> outcomes(runs.size());
+  // The DOSBox starts of a table run side by side, each waited for once
+  // all are started.
+  struct Start {
+    std::size_t first, count;
+    ScopedTempDir outside;
+    std::vector<StartedRun> started;
+  };
+  std::vector<std::unique_ptr<Start>> starts;
   for (std::size_t first = 0; first < runs.size(); first += runs_at_once()) {
     std::size_t count = std::min(runs_at_once(), runs.size() - first);
     std::vector<const ScopedTempDir*> dirs;
@@ -265,22 +276,29 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
                   runs[i].run.disk_image.empty();
     }
     if (one_start) {
-      ScopedTempDir outside;
-      std::vector<StartedRun> started = start_dosbox_together(dirs, invocations, outside);
-      std::optional<int> status;
-      if (started[0].pid > 0)
-        status = wait_until(started[0].pid, std::chrono::steady_clock::now() + run_deadline());
-      else
-        ADD_FAILURE() << "DOSBox could not be started";
-      for (std::size_t i = 0; i < count; ++i)
-        outcomes.push_back(outcome_of(*dirs[i], started[i], status));
+      auto start = std::make_unique<Start>();
+      start->first = first;
+      start->count = count;
+      start->started = start_dosbox_together(dirs, invocations, start->outside);
+      starts.push_back(std::move(start));
       continue;
     }
     std::vector<ScopedTempDir> outsides(count);
     std::vector<StartedRun> started;
     for (std::size_t i = 0; i < count; ++i)
       started.push_back(start_dakro(*dirs[i], invocations[i], outsides[i] / "console"));
-    for (std::size_t i = 0; i < count; ++i) outcomes.push_back(finish_dakro(*dirs[i], started[i]));
+    for (std::size_t i = 0; i < count; ++i)
+      outcomes[first + i] = finish_dakro(*dirs[i], started[i]);
+  }
+  for (const std::unique_ptr<Start>& start : starts) {
+    std::optional<int> status;
+    if (start->started[0].pid > 0)
+      status = wait_until(start->started[0].pid, std::chrono::steady_clock::now() + run_deadline());
+    else
+      ADD_FAILURE() << "DOSBox could not be started";
+    for (std::size_t i = 0; i < start->count; ++i)
+      outcomes[start->first + i] =
+          outcome_of(*runs[start->first + i].dir, start->started[i], status);
   }
   return outcomes;
 }

@@ -27,6 +27,22 @@ ExternalProject_Add(dakro_windows
 
 set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
 set(dakro_wine_runner ${CMAKE_BINARY_DIR}/wine/wine)
+# Debian's `wine` is a shell script that chooses Wine's loader, which then
+# looks for a preloader that Debian leaves out and, finding none, starts
+# itself once more: the tests start that loader directly, and where its
+# preloader is missing, as it is started the second time.
+get_filename_component(dakro_wine_script ${DAKRO_WINE} REALPATH)
+get_filename_component(dakro_wine_dir ${dakro_wine_script} DIRECTORY)
+find_program(DAKRO_WINE_LOADER wine64 PATHS ${dakro_wine_dir}/../lib/wine NO_DEFAULT_PATH)
+set(dakro_wine_start ${DAKRO_WINE})
+set(dakro_wine_loader_env)
+if(DAKRO_WINE_LOADER)
+  set(dakro_wine_start ${DAKRO_WINE_LOADER})
+  set(dakro_wine_loader_env "WINELOADER='${DAKRO_WINE_LOADER}'")
+  if(NOT EXISTS ${DAKRO_WINE_LOADER}-preloader)
+    string(APPEND dakro_wine_loader_env " WINELOADERNOEXEC=1")
+  endif()
+endif()
 # The emulator command of the Windows programs: Wine in the prefix above.
 configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
