@@ -290,12 +290,12 @@ TEST(PauseTest, ADosInterpreterThatIsNoProgramIsNotRun) {
             (Outcome{251, usage_text, std::nullopt}));
 }
 
-// Asks `done` every tenth of a second until it says yes or five seconds have
-// passed. Returns its last answer.
+// Asks `done` every hundredth of a second until it says yes or five seconds
+// have passed. Returns its last answer.
 bool within_five_seconds(const std::function<bool()>& done) {
-  for (int tries = 0; tries < 50; ++tries) {
+  for (int tries = 0; tries < 500; ++tries) {
     if (done()) return true;
-    usleep(100 * 1000);
+    usleep(10 * 1000);
   }
   return done();
 }

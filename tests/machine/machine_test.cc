@@ -391,8 +391,8 @@ TEST(MachineTest, AConsoleThatCannotTakeTheMessageYetCostsNotTheRecord) {
     }
     (void)close(console[1]);
     std::optional<std::string> score;
-    for (int tries = 0; tries < 50 && score != std::optional<std::string>("\r\n10"); ++tries) {
-      usleep(100 * 1000);
+    for (int tries = 0; tries < 500 && score != std::optional<std::string>("\r\n10"); ++tries) {
+      usleep(10 * 1000);
       score = read_file(dir / "punctaj.txt");
     }
     EXPECT_EQ(score, std::optional<std::string>("\r\n10")) << "the record waited for the console";
