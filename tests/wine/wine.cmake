@@ -70,7 +70,7 @@ add_custom_target(dakro_wine_helpers DEPENDS ${dakro_wine_helpers})
 # the tests, rather than inside the first of them.
 dakro_test(wine.prefix TIMEOUT 300 PROPERTIES FIXTURES_SETUP wine_prefix
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh ${DAKRO_WINE_PREFIX}
-                   ${DAKRO_WINEBOOT} ${DAKRO_WINESERVER})
+                   ${DAKRO_WINEBOOT} ${DAKRO_WINESERVER} ${DAKRO_WINE})
 
 # The end-to-end suite against the Windows program.
 add_dependencies(dakro_e2e_tests dakro_windows dakro_wine_helpers)
