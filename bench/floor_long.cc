@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dakro/token_scan.h"
+#include "raw_calls.h"
 
 namespace {
 
@@ -22,18 +23,6 @@ struct Input {
 };
 
 Input expected_file, tested_file;
-
-long kernel(long number, long a, long b, long c) {
-  long result;
-  __asm__ volatile("syscall"
-                   : "=a"(result)
-                   : "a"(number), "D"(a), "S"(b), "d"(c)
-                   : "rcx", "r11", "memory");
-  return result;
-}
-
-enum { sys_read = 0, sys_write = 1, sys_open = 2, sys_exit_group = 231 };
-enum { o_wronly = 01, o_creat = 0100, o_append = 02000 };
 
 template <std::size_t size>
 void say(long fd, const char (&text)[size]) {
@@ -138,10 +127,3 @@ extern "C" void dakro_floor(long* stack) {
   }
   end(0);
 }
-
-__asm__(
-    ".globl _start\n"
-    "_start:\n"
-    "\tmov %rsp, %rdi\n"
-    "\tand $-16, %rsp\n"
-    "\tcall dakro_floor\n");

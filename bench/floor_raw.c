@@ -1,6 +1,8 @@
-/* The checker's job at the limit: what bench/floor.c does, with its own entry
- * point and the kernel's calls made directly, no C library. Built -nostdlib
+/* The checker's job at the limit: what bench/floor.c does, with the entry
+ * point and the kernel's calls of raw_calls.h, no C library. Built -nostdlib
  * -static. Not part of the program. */
+#include "raw_calls.h"
+
 #define BLOCK 512
 #define TOKEN_ROOM (64u << 20)
 
@@ -13,18 +15,6 @@ struct input {
 
 static struct input expected_file, tested_file;
 static unsigned char expected_token[TOKEN_ROOM];
-
-static long kernel(long number, long a, long b, long c) {
-  long result;
-  __asm__ volatile("syscall"
-                   : "=a"(result)
-                   : "a"(number), "D"(a), "S"(b), "d"(c)
-                   : "rcx", "r11", "memory");
-  return result;
-}
-
-enum { sys_read = 0, sys_write = 1, sys_open = 2, sys_exit_group = 231 };
-enum { o_wronly = 01, o_creat = 0100, o_append = 02000 };
 
 static void say(long fd, const char *text, unsigned size) {
   (void)kernel(sys_write, fd, (long)text, size);
@@ -118,10 +108,3 @@ void dakro_floor(long *stack) {
   }
   end(0);
 }
-
-__asm__(
-    ".globl _start\n"
-    "_start:\n"
-    "\tmov %rsp, %rdi\n"
-    "\tand $-16, %rsp\n"
-    "\tcall dakro_floor\n");
