@@ -6,6 +6,14 @@
 # suite's runs come in bursts.
 set -e
 export WINEPREFIX="$1" WINEDEBUG=-all
+# Runs a Wine command, its output kept in the prefix's log, which is shown if
+# it fails.
+logged() {
+  if ! "$@" </dev/null >>"$WINEPREFIX.log" 2>&1; then
+    cat "$WINEPREFIX.log"
+    exit 1
+  fi
+}
 # A new prefix is made by wineboot ($2) under a server that ends with it: a
 # server that was up before its prefix existed held Windows programs on a
 # console back for ten seconds now and then, until it ended. In the tests'
@@ -15,13 +23,10 @@ export WINEPREFIX="$1" WINEDEBUG=-all
 # every process. `wine` ($4) sets that.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
-  rm -f "$WINEPREFIX.ready"
-  if ! "$2" --init </dev/null >"$WINEPREFIX.log" 2>&1 ||
-     ! "$4" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
-       /d no-debugger /f </dev/null >>"$WINEPREFIX.log" 2>&1; then
-    cat "$WINEPREFIX.log"
-    exit 1
-  fi
+  : >"$WINEPREFIX.log"
+  logged "$2" --init
+  logged "$4" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /d no-debugger /f
   # Ended at once rather than seconds after its last program; it keeps the
   # registry as it ends.
   "$3" -k </dev/null >/dev/null 2>&1 || true
@@ -35,8 +40,6 @@ if "$3" -p60 </dev/null >/dev/null 2>&1; then started=yes; fi
 [ -z "$started" ] && [ -f "$WINEPREFIX.ready" ] && exit 0
 # wineboot starts the services of a new server here, so that no test starts
 # them with its own handles.
-if ! "$2" --init </dev/null >"$WINEPREFIX.log" 2>&1; then
-  cat "$WINEPREFIX.log"
-  exit 1
-fi
+: >"$WINEPREFIX.log"
+logged "$2" --init
 touch "$WINEPREFIX.ready"
