@@ -258,7 +258,7 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
   // The DOSBox starts of a table run side by side, each waited for once
   // all are started.
   struct Start {
-    std::size_t first, count;
+    std::size_t first;
     ScopedTempDir outside;
     std::vector<StartedRun> started;
   };
@@ -278,7 +278,6 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
     if (one_start) {
       auto start = std::make_unique<Start>();
       start->first = first;
-      start->count = count;
       start->started = start_dosbox_together(dirs, invocations, start->outside);
       starts.push_back(std::move(start));
       continue;
@@ -296,7 +295,7 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
       status = wait_until(start->started[0].pid, std::chrono::steady_clock::now() + run_deadline());
     else
       ADD_FAILURE() << "DOSBox could not be started";
-    for (std::size_t i = 0; i < start->count; ++i)
+    for (std::size_t i = 0; i < start->started.size(); ++i)
       outcomes[start->first + i] =
           outcome_of(*runs[start->first + i].dir, start->started[i], status);
   }
