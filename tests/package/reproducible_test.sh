@@ -8,6 +8,8 @@ set -eu
 source=$1
 command -v git > /dev/null || { echo "skipped: needs git (Debian package git)"; exit 0; }
 command -v dpkg-deb > /dev/null || { echo "skipped: needs dpkg-deb (Debian package dpkg)"; exit 0; }
+git -C "$source" rev-parse --verify -q HEAD > /dev/null 2>&1 ||
+  { echo "skipped: $source is no git checkout, whose files the test would commit"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
