@@ -22,6 +22,12 @@ cp -R "$build/judges/output_validators/dakro" "$work/validator"
 cmp "$work/validator/run" "$build/dakro-validator" ||
   { echo "the folder's run is not dakro-validator"; exit 1; }
 (cd "$work/validator" && ./build)
+# A copy whose run lost its mode, as some unpackers leave it, gets it back
+# from build.
+cp -R "$work/validator" "$work/unmoded"
+chmod 644 "$work/unmoded/run"
+(cd "$work/unmoded" && ./build)
+[ -x "$work/unmoded/run" ] || { echo "build did not give run its mode again"; exit 1; }
 mkdir "$work/feedback"
 status=0
 "$work/validator/run" "$work/testdata.in" "$work/testdata.out" "$work/feedback/" \
