@@ -35,6 +35,7 @@
 
 namespace {
 
+using dakro_test::CopiesForEveryone;
 using dakro_test::end;
 using dakro_test::escaped;
 using dakro_test::kept;
@@ -44,8 +45,11 @@ using dakro_test::ScopedTempDir;
 using dakro_test::spawn;
 using dakro_test::write_file;
 
-// The two Linux programs of this build.
-const char* const programs[] = {DAKRO_BUILT_PROGRAM, DAKRO_OVER_C_LIBRARY};
+// The two Linux programs of this build, copied where every user may run
+// them: some rows run them as nobody, who may not enter the build tree.
+const CopiesForEveryone copies;
+const std::string copied[] = {copies.copy(DAKRO_BUILT_PROGRAM), copies.copy(DAKRO_OVER_C_LIBRARY)};
+const char* const programs[] = {copied[0].c_str(), copied[1].c_str()};
 
 struct Conditions {
   /// Standard handles closed when the checker starts: bit n for handle n.
@@ -96,6 +100,22 @@ bool refuse(const std::vector<long>& calls, int error) {
 
 constexpr uid_t nobody = 65534;
 
+// Leaves the superuser's privileges for those of the user and group nobody.
+bool become_nobody() {
+  return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0;
+}
+
+// Empty when a run as nobody (Conditions::unprivileged) can start `program`;
+// else what to change.
+std::string why_nobody_cannot_run(const char* program) {
+  if (geteuid() != 0) return "";
+  int status = dakro_test::wait_for(
+      spawn({.body = [program] { return become_nobody() && access(program, X_OK) == 0 ? 0 : 1; }}));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return std::string("nobody cannot run ") + program +
+         ": TMPDIR must name a folder that every user may enter";
+}
+
 // Runs `program` with `args` in `dir` as `run` says, standard output on a
 // console file when it is open, under a deadline of twenty seconds.
 Outcome run_checker(const char* program, const ScopedTempDir& dir,
@@ -118,9 +138,7 @@ Outcome run_checker(const char* program, const ScopedTempDir& dir,
       if ((run.closed >> fd & 1) != 0) (void)close(fd);
     if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
     if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) _exit(125);
-    if (run.unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-      _exit(126);
+    if (run.unprivileged && geteuid() == 0 && !become_nobody()) _exit(126);
     if (run.descriptor_limit >= 0) {
       rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
                    static_cast<rlim_t>(run.descriptor_limit)};
@@ -446,6 +464,8 @@ TEST(MachineTest, AnOpenRefusedOnlyForTheTestedFileIsTheContestants) {
   // just before: the refusal is the tested file's, not the machine's.
   for (const char* program : programs) {
     SCOPED_TRACE(program);
+    if (std::string reason = why_nobody_cannot_run(program); !reason.empty())
+      GTEST_SKIP() << reason;
     std::string range = first_mapping(program);
     ASSERT_FALSE(range.empty());
     ScopedTempDir dir;
