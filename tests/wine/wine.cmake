@@ -25,7 +25,15 @@ ExternalProject_Add(dakro_windows
   BUILD_BYPRODUCTS ${DAKRO_WINDOWS_PROGRAM}
   INSTALL_COMMAND "")
 
-set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+# The prefix is the user's, one for each Wine version, in the user's cache
+# folder and shared by every build tree (prefix.sh); -DDAKRO_WINE_PREFIX=PATH
+# names another.
+if(NOT DAKRO_WINE_PREFIX)
+  execute_process(COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh where ${DAKRO_WINE}
+                          ${CMAKE_BINARY_DIR}/wine/prefix
+                  OUTPUT_VARIABLE DAKRO_WINE_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(dakro_wine_runner ${CMAKE_BINARY_DIR}/wine/wine)
 # Debian's `wine` is a shell script that chooses Wine's loader, which then
 # looks for a preloader that Debian leaves out and, finding none, starts
