@@ -6,7 +6,7 @@
 # in $XDG_CACHE_HOME, else in the .cache folder of the user's home, which is
 # $HOME where that is the user's own folder (sudo keeps the caller's) and
 # else the home of the user's entry; FALLBACK where the user has no home of
-# their own.
+# their own or cannot write the cache folder.
 #
 # prefix.sh PREFIX WINEBOOT WINESERVER WINE: readies the prefix under a
 # server of its own that wineserver starts to stay up for a minute after its
@@ -29,6 +29,10 @@ if [ "$1" = where ]; then
       exit 0
     fi
     cache=${home%/}/.cache
+  fi
+  if ! mkdir -p "$cache/dakro" 2>/dev/null || [ ! -w "$cache/dakro" ]; then
+    echo "$3"
+    exit 0
   fi
   echo "$cache/dakro/${version:-wine}"
   exit 0

@@ -61,6 +61,11 @@ foreach(dakro_helper hold_lock hold_open silent_pipe next_in_console)
 endforeach()
 add_custom_target(dakro_wine_helpers DEPENDS ${dakro_wine_helpers})
 
+# Where the prefix is for a user and a Wine version.
+dakro_test(wine.prefix.where SYSTEM wine TIMEOUT 30
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix_test.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh)
+
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
 dakro_test(wine.prefix SYSTEM wine TIMEOUT 300 PROPERTIES FIXTURES_SETUP wine_prefix
