@@ -8,9 +8,11 @@ find_program(DAKRO_GZIP gzip REQUIRED)
 execute_process(COMMAND ${DAKRO_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/doc/dakro.1
                 OUTPUT_FILE ${PROJECT_BINARY_DIR}/dakro.1.gz COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${PROJECT_BINARY_DIR}/dakro.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# One page tells of the three programs for other judges, under each one's
-# name.
-foreach(program dakro-testlib dakro-validator dakro-cms)
+# One page tells of the programs for other judges, every program of the
+# system's block but dakro, under each one's name.
+set(dakro_judges ${dakro_programs})
+list(REMOVE_ITEM dakro_judges dakro)
+foreach(program IN LISTS dakro_judges)
   execute_process(COMMAND ${DAKRO_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/doc/dakro-judges.1
                   OUTPUT_FILE ${PROJECT_BINARY_DIR}/${program}.1.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${PROJECT_BINARY_DIR}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

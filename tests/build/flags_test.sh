@@ -24,7 +24,7 @@ status=0
 if CXXFLAGS=-pg "$cmake" -S "$source_dir" -B "$scratch/profiled" -DBUILD_TESTING=OFF \
   >"$scratch/log" 2>&1; then
   system=$(sed -n 's/^DAKRO_SYSTEM:STRING=//p' "$scratch/profiled/CMakeCache.txt")
-  [ "$system" != linux ] || { echo "-pg was taken for the program without a C library"; exit 1; }
+  [ "$system" != linux-nolibc ] || { echo "-pg was taken for the program without a C library"; exit 1; }
 else
   grep -q -- '-pg needs a C library' "$scratch/log" ||
     { cat "$scratch/log"; echo "the configuration stopped without naming -pg"; exit 1; }

@@ -23,7 +23,7 @@ foreach(dakro_machine "aarch64 arm64" "s390x s390x")
 libstdc++-12-dev-${dakro_debian}-cross qemu-user-static")
   if(NOT DAKRO_CLANGXX OR NOT DAKRO_QEMU_${dakro_cpu} OR NOT DAKRO_LD_${dakro_cpu}
      OR NOT EXISTS /usr/${dakro_triple}/lib/libc.a OR NOT dakro_cross_libstdcxx)
-    dakro_skipped_suite(${dakro_cpu}.
+    dakro_skipped_suite(${dakro_cpu}. cross
       "the ${dakro_cpu} tests need the Debian packages ${dakro_cross_packages}")
     continue()
   endif()
@@ -40,7 +40,7 @@ libstdc++-12-dev-${dakro_debian}-cross qemu-user-static")
     EXCLUDE_FROM_ALL ON)
   add_dependencies(dakro_cross_programs dakro_${dakro_cpu})
   # The native suite, with the program and the emulator it runs under.
-  dakro_test_suite(dakro_e2e_tests PREFIX ${dakro_cpu}. TIMEOUT 120
+  dakro_test_suite(dakro_e2e_tests PREFIX ${dakro_cpu}. SYSTEM cross TIMEOUT 120
     ENVIRONMENT DAKRO_BACKEND=native DAKRO_PROGRAM=${dakro_cross_dir}/dakro
                 DAKRO_EMULATOR=${DAKRO_QEMU_${dakro_cpu}})
 endforeach()

@@ -1,38 +1,25 @@
-# The DOS program, built with g++ -m16 in a build tree of its own, and the
-# end-to-end suite run against it under DOSBox and under FreeDOS. Without the
-# tools one test of each suite is reported as skipped, naming the packages
-# that bring them.
+# The end-to-end suite run against the DOS program (cmake/other_systems.cmake)
+# under DOSBox and under FreeDOS. Without the tools one test of each suite is
+# reported as skipped, naming the packages that bring them.
 find_program(DAKRO_TIMEOUT timeout)
 find_program(DAKRO_NICE nice)
 # Only the case of a FAT disk image needs mtools; without it that case alone
 # is skipped.
 find_program(DAKRO_MTOOLS mtools)
-find_file(DAKRO_STUBS_32 gnu/stubs-32.h PATHS /usr/include/x86_64-linux-gnu /usr/include
-          NO_DEFAULT_PATH)
 
-if(NOT DAKRO_TIMEOUT OR NOT DAKRO_NICE OR NOT DAKRO_STUBS_32)
-  dakro_skipped_suite(dos. "the DOS tests need the Debian package g++-multilib")
-  dakro_skipped_suite(freedos. "the FreeDOS tests need the Debian package g++-multilib")
+if(NOT TARGET dakro_dos OR NOT DAKRO_TIMEOUT OR NOT DAKRO_NICE)
+  dakro_skipped_suite(dos. dos "the DOS tests need the Debian package g++-multilib")
+  dakro_skipped_suite(freedos. freedos "the FreeDOS tests need the Debian package g++-multilib")
   return()
 endif()
-
-include(ExternalProject)
-set(dakro_dos_dir ${CMAKE_BINARY_DIR}/dos)
 set(DAKRO_DOS_PROGRAM ${dakro_dos_dir}/dakro.exe)
-ExternalProject_Add(dakro_dos
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${dakro_dos_dir}
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/dos.cmake
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${DAKRO_DOS_PROGRAM}
-  INSTALL_COMMAND "")
 add_dependencies(dakro_e2e_tests dakro_dos)
 
 include(dos/freedos.cmake)
 
 find_program(DAKRO_DOSBOX dosbox)
 if(NOT DAKRO_DOSBOX)
-  dakro_skipped_suite(dos. "the DOS tests need the Debian package dosbox")
+  dakro_skipped_suite(dos. dos "the DOS tests need the Debian package dosbox")
   return()
 endif()
 # Preloaded into each DOSBox of the suite, to take its start-up picture out.
@@ -41,20 +28,20 @@ set_target_properties(dakro_dosbox_no_splash PROPERTIES PREFIX ""
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(dakro_dosbox_no_splash PRIVATE dakro_warnings ${CMAKE_DL_LIBS})
 add_dependencies(dakro_e2e_tests dakro_dosbox_no_splash)
-dakro_test_suite(dakro_e2e_tests PREFIX dos. EMULATED TIMEOUT 300
+dakro_test_suite(dakro_e2e_tests PREFIX dos. SYSTEM dos EMULATED TIMEOUT 300
   ENVIRONMENT DAKRO_BACKEND=dosbox DAKRO_PROGRAM=${DAKRO_DOS_PROGRAM}
               DAKRO_EMULATOR_PRELOAD=${CMAKE_CURRENT_BINARY_DIR}/dakro_dosbox_no_splash.so
               DAKRO_EMULATOR=${DAKRO_DOSBOX} DAKRO_TIMEOUT=${DAKRO_TIMEOUT} DAKRO_NICE=${DAKRO_NICE}
               DAKRO_MTOOLS=${DAKRO_MTOOLS})
 
-dakro_test(dos.package.zip EMULATED TIMEOUT 120 ENVIRONMENT ${dakro_package_tools}
-           PROPERTIES LABELS package
+dakro_test(dos.package.zip SYSTEM dos EMULATED TIMEOUT 120 ENVIRONMENT ${dakro_package_tools}
+           LABELS package
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/dos_zip_test.sh ${dakro_dos_dir}
                    ${DAKRO_DOSBOX} ${DAKRO_TIMEOUT})
 
 # The DOS grading loop of examples/, run as stored under DOSBox by the
 # command that the texts give.
-dakro_test(dos.example.grade EMULATED TIMEOUT 300
+dakro_test(dos.example.grade SYSTEM dos EMULATED TIMEOUT 300
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_dos.sh
                    ${PROJECT_SOURCE_DIR}/examples/dos/GRADE.BAT ${DAKRO_DOS_PROGRAM}
                    ${DAKRO_DOSBOX} ${DAKRO_TIMEOUT} ${PROJECT_SOURCE_DIR}/README.md

@@ -12,7 +12,7 @@ std::string dos_batch(const Invocation& run, const std::string& program, const s
                       const std::string& status) {
   std::string batch = "@echo off\r\n";
   for (const std::string& setting : run.env) batch += "set " + setting + "\r\n";
-  for (const std::string& line : run.before) batch += line + "\r\n";
+  for (const std::string& line : run.dos.before) batch += line + "\r\n";
   batch += program;
   for (const std::string& arg : run.args) batch += " " + arg;
   batch += " <NUL >" + console + "\r\n";
@@ -24,7 +24,7 @@ std::string dos_batch(const Invocation& run, const std::string& program, const s
     batch += ":s" + std::to_string(level) + "\r\necho " + std::to_string(level) + ">" + status +
              "\r\ngoto end\r\n";
   batch += ":end\r\n";
-  for (const std::string& line : run.after) batch += line + "\r\n";
+  for (const std::string& line : run.dos.after) batch += line + "\r\n";
   return batch;
 }
 

@@ -92,8 +92,9 @@ StartedRun start_dosbox(const ScopedTempDir& dir, const Invocation& run,
   std::string outside = console.parent_path().string();
   std::string name = console.filename().string();
   write_run_batch(run, outside, name);
-  std::string drive_c = run.disk_image.empty() ? "mount c \"" + dir.path() + "\""
-                                               : "imgmount c \"" + run.disk_image + "\" -t floppy";
+  std::string drive_c = run.dosbox.disk_image.empty()
+                            ? "mount c \"" + dir.path() + "\""
+                            : "imgmount c \"" + run.dosbox.disk_image + "\" -t floppy";
   return launch_dosbox({dir.path()}, outside, {drive_c, "c:", "call E:\\" + name + ".bat"},
                        console_path);
 }

@@ -119,8 +119,9 @@ bool copy_in(const fs::path& folder, const std::string& image, const Invocation&
     std::string attributes;
     if ((entry.status().permissions() & fs::perms::owner_write) == fs::perms::none)
       attributes = "r";
-    auto named = run.dos_attributes.find(fs::relative(entry.path(), folder).generic_string());
-    if (named != run.dos_attributes.end()) attributes += named->second;
+    auto named =
+        run.freedos.dos_attributes.find(fs::relative(entry.path(), folder).generic_string());
+    if (named != run.freedos.dos_attributes.end()) attributes += named->second;
     for (char attribute : attributes)
       if (run_mtools("mattrib", {"-i", image, std::string("+") + attribute, name}) != 0)
         return false;
@@ -179,10 +180,10 @@ bool make_disks(const ScopedTempDir& dir, const Invocation& run, const std::stri
     return false;
   }
   if (!make_disk(file_of(images.c), kib) || !copy_in(dir.path(), images.c, run)) return false;
-  if (run.full_disk && !fill(images.c, scratch)) return false;
+  if (run.freedos.full_disk && !fill(images.c, scratch)) return false;
 
   fs::remove(images.b, failed);
-  if (run.drive_b == DriveB::write_protected &&
+  if (run.freedos.drive_b == DriveB::write_protected &&
       (run_tool({settings().mkfs_fat, "-C", images.b, "720"}) != 0 ||
        !copy_in(dir.path(), images.b, run)))
     return false;
@@ -229,8 +230,9 @@ StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
                                    "file=" + file_of(images.c) + ",if=ide,index=0",
                                    "file=" + file_of(images.d) + ",if=ide,index=1"})
     argv.insert(argv.end(), {"-drive", drive + ",format=raw"});
-  if (run.drive_b == DriveB::empty) argv.insert(argv.end(), {"-drive", "if=floppy,index=1"});
-  if (run.drive_b == DriveB::write_protected)
+  if (run.freedos.drive_b == DriveB::empty)
+    argv.insert(argv.end(), {"-drive", "if=floppy,index=1"});
+  if (run.freedos.drive_b == DriveB::write_protected)
     argv.insert(argv.end(),
                 {"-drive", "file=" + images.b + ",if=floppy,index=1,format=raw,readonly=on"});
   std::vector<std::string> env{"PATH=/usr/bin:/bin"};

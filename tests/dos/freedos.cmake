@@ -11,17 +11,17 @@ set(DAKRO_FREEDOS_IMAGE ${dakro_shared}/freedos/freedos722.img
     CACHE FILEPATH "The FreeDOS boot floppy of the FreeDOS tests")
 
 if(NOT DAKRO_QEMU OR NOT DAKRO_MTOOLS OR NOT DAKRO_MKFS_FAT)
-  dakro_skipped_suite(freedos.
+  dakro_skipped_suite(freedos. freedos
     "the FreeDOS tests need the Debian packages qemu-system-x86 mtools dosfstools")
   return()
 endif()
 if(NOT EXISTS ${DAKRO_FREEDOS_IMAGE})
-  dakro_skipped_suite(freedos.
+  dakro_skipped_suite(freedos. freedos
     "the FreeDOS tests need a FreeDOS boot floppy at ${DAKRO_FREEDOS_IMAGE} (DAKRO_FREEDOS_IMAGE)")
   return()
 endif()
 # Each run boots for a second or more, and the large tokens take seconds.
-dakro_test_suite(dakro_e2e_tests PREFIX freedos. TIMEOUT 600
+dakro_test_suite(dakro_e2e_tests PREFIX freedos. SYSTEM freedos TIMEOUT 600
   ENVIRONMENT DAKRO_BACKEND=freedos DAKRO_PROGRAM=${DAKRO_DOS_PROGRAM}
               DAKRO_EMULATOR=${DAKRO_QEMU} DAKRO_TIMEOUT=${DAKRO_TIMEOUT}
               DAKRO_BOOT_IMAGE=${DAKRO_FREEDOS_IMAGE} DAKRO_MTOOLS=${DAKRO_MTOOLS}

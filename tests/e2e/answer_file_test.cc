@@ -23,7 +23,7 @@ namespace {
 
 using namespace dakro_test;
 
-const Outcome unusable{255, no_tested_text, "\r\n0"};
+const RunOutcome unusable{255, no_tested_text, "\r\n0"};
 
 // Gives the file `target` of `dir` the second name a.out, a hard or a symbolic link.
 void second_name(const ScopedTempDir& dir, const std::string& target, bool hard) {
@@ -74,7 +74,7 @@ TEST(AnswerFileTest, AnotherFileOfTheRunLendsNoAnswer) {
       tested = "a.out";
     }
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
-              (Outcome{255, no_tested_text, "\r\n42\r\n0"}));
+              (RunOutcome{255, no_tested_text, "\r\n42\r\n0"}));
   }
 }
 
@@ -117,15 +117,16 @@ TEST(AnswerFileTest, EveryNameOfAFileOfTheRunIsThatFile) {
     Invocation run{.args = {"a.ok", tested}};
     // Under DOSBox a run that starts alone has its directory as drive C:.
     if (c.dos_only) {
-      EXPECT_EQ(run_dakro(dirs[i], run), (Outcome{255, no_tested_text, "\r\n42\r\n0"})) << c.name;
+      EXPECT_EQ(run_dakro(dirs[i], run), (RunOutcome{255, no_tested_text, "\r\n42\r\n0"}))
+          << c.name;
       continue;
     }
     runs.push_back({&dirs[i], run});
     names.push_back(c.name);
   }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  std::vector<RunOutcome> outcomes = run_dakro_together(runs);
   for (std::size_t i = 0; i < outcomes.size(); ++i)
-    EXPECT_EQ(outcomes[i], (Outcome{255, no_tested_text, "\r\n42\r\n0"})) << names[i];
+    EXPECT_EQ(outcomes[i], (RunOutcome{255, no_tested_text, "\r\n42\r\n0"})) << names[i];
 }
 
 TEST(AnswerFileTest, AFileOfTheSameNameInAnotherFolderIsAnotherFile) {
@@ -146,16 +147,16 @@ TEST(AnswerFileTest, AFileOfTheSameNameInAnotherFolderIsAnotherFile) {
     std::string separator = testing_dos_program() || testing_windows_program() ? "\\" : "/";
     runs.push_back({&dirs[i], {.args = {"a.ok", "x" + separator + cases[i].tested}}});
   }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  std::vector<RunOutcome> outcomes = run_dakro_together(runs);
   for (std::size_t i = 0; i < outcomes.size(); ++i)
-    EXPECT_EQ(outcomes[i], (Outcome{0, equal_text, "\r\n42\r\n10"})) << cases[i].name;
+    EXPECT_EQ(outcomes[i], (RunOutcome{0, equal_text, "\r\n42\r\n10"})) << cases[i].name;
 }
 
 TEST(AnswerFileTest, AScoreFileCreatedByTheRunIsNoAnswer) {
   // The score file that the run has just created holds nothing, as the
   // expected answer does.
   EXPECT_EQ(run_dakro({"a.ok", "punctaj.txt"}, {{"a.ok", ""}}),
-            (Outcome{255, no_tested_text, "\r\n0"}));
+            (RunOutcome{255, no_tested_text, "\r\n0"}));
 }
 
 TEST(AnswerFileTest, FilesOfTheSameNumberOnTwoDisksAreTwoFiles) {
@@ -174,7 +175,7 @@ TEST(AnswerFileTest, FilesOfTheSameNumberOnTwoDisksAreTwoFiles) {
   ASSERT_EQ(stat((dir / "two/a.out").c_str(), &tested), 0);
   if (expected.st_ino != tested.st_ino) GTEST_SKIP() << "the two disks numbered their files apart";
   EXPECT_EQ(run_dakro(dir, {.args = {"one/a.ok", "two/a.out"}}),
-            (Outcome{0, equal_text, "\r\n10"}));
+            (RunOutcome{0, equal_text, "\r\n10"}));
 }
 
 // A FIFO as the tested file, with a writer that opened it first and holds it
@@ -188,7 +189,7 @@ struct FifoCase {
   int writer_seconds;
   std::string bytes;
   bool handed;
-  Outcome outcome;
+  RunOutcome outcome;
   int silent_ms = 0;
   int blank_ms = 0;
 };
@@ -238,8 +239,9 @@ void check_fifo_case(const FifoCase& c) {
   }
   if (c.silent_ms == 0) (void)close(holder);
   auto start = std::chrono::steady_clock::now();
-  StartedRun run = start_dakro(dir, {.args = {"a.ok", "a.out"}, .handed = c.handed ? fifo : ""},
-                               outside / "console");
+  StartedRun run =
+      start_dakro(dir, {.args = {"a.ok", "a.out"}, .process = {.handed = c.handed ? fifo : ""}},
+                  outside / "console");
   if (c.silent_ms > 0) {
     EXPECT_TRUE(holds_open_or_ended(run.pid, fifo));
     (void)close(holder);
@@ -328,9 +330,9 @@ TEST(AnswerFileTest, APipeHandedForWritingIsNeverRead) {
   for (ssize_t got; (got = read(log[0], block, sizeof block)) > 0;)
     logged.append(block, static_cast<std::size_t>(got));
   (void)close(log[0]);
-  EXPECT_EQ((Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), logged,
-                     read_file(dir / "punctaj.txt")}),
-            (Outcome{255, "42\n" + no_tested_text, "\r\n0"}));
+  EXPECT_EQ((RunOutcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), logged,
+                        read_file(dir / "punctaj.txt")}),
+            (RunOutcome{255, "42\n" + no_tested_text, "\r\n0"}));
 }
 
 // The null device as the tested file while the checker's standard input is
@@ -367,8 +369,8 @@ TEST(AnswerFileTest, ATerminalIsNeverRead) {
   ASSERT_NE(status, -1);
   (void)close(controller);
   (void)close(terminal);
-  EXPECT_EQ((Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
-                     read_file(console).value_or(""), read_file(dir / "punctaj.txt")}),
+  EXPECT_EQ((RunOutcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
+                        read_file(console).value_or(""), read_file(dir / "punctaj.txt")}),
             unusable);
 }
 

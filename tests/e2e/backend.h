@@ -52,7 +52,7 @@ inline constexpr std::string_view dosbox_run_drives = "CDFGHIJKLMNOPQRSTUVWXY";
 std::size_t runs_at_once();
 
 /// A DOS batch file (CR LF line ends) that sets `run.env`, runs the lines of
-/// `run.before`, runs `program` with `run.args`, standard input from NUL and
+/// `run.dos.before`, runs `program` with `run.args`, standard input from NUL and
 /// standard output to the DOS path `console`, then writes the ERRORLEVEL it
 /// left to the DOS path `status`.
 std::string dos_batch(const Invocation& run, const std::string& program, const std::string& console,

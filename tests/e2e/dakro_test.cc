@@ -30,7 +30,7 @@ TEST(DakroTest, Runs) {
     const char* name;
     std::vector<std::string> args;
     std::map<std::string, std::string> files;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       {"no argument", {}, {}, {251, usage_console(), std::nullopt}},
       {"one argument", {"a.ok"}, {{"a.ok", "42"}}, {251, usage_console(), std::nullopt}},
@@ -136,7 +136,7 @@ TEST(DakroTest, NamesLongerThanTheOldPathLimitAreFound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     (void)std::filesystem::remove(dir / "punctaj.txt");
-    EXPECT_EQ(run_dakro(dir, {.args = c.args}), (Outcome{0, equal_text, "\r\n10"}));
+    EXPECT_EQ(run_dakro(dir, {.args = c.args}), (RunOutcome{0, equal_text, "\r\n10"}));
   }
 }
 
@@ -161,9 +161,9 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
   ASSERT_EQ(chmod((dir / "punctaj.txt").c_str(), 0444), 0);
   write_file(other / "a.ok", "42");
   ASSERT_EQ(mkdir((other / "punctaj.txt").c_str(), 0755), 0);
-  std::vector<Outcome> outcomes = run_dakro_together(
+  std::vector<RunOutcome> outcomes = run_dakro_together(
       {{&dir, {.args = {"a.ok", "a.out"}}}, {&other, {.args = {"a.ok", "a.out"}}}});
-  EXPECT_EQ(outcomes[0], (Outcome{253, no_score_text, "\r\n10"}));
+  EXPECT_EQ(outcomes[0], (RunOutcome{253, no_score_text, "\r\n10"}));
   // A directory in the score file's place.
   EXPECT_EQ(outcomes[1].status, 253);
   EXPECT_EQ(outcomes[1].console, no_score_text);
@@ -178,18 +178,18 @@ TEST(DakroTest, AScoreFileThatCannotBeWrittenIsLeftAlone) {
       write_file(shared / "punctaj.txt", "\r\n0");
       ASSERT_EQ(chmod((shared / "punctaj.txt").c_str(), mode), 0);
       EXPECT_EQ(run_dakro(shared, Invocation{.args = {"a.ok", "a.out"}}),
-                (Outcome{0, equal_text, "\r\n0\r\n10"}));
+                (RunOutcome{0, equal_text, "\r\n0\r\n10"}));
     }
   }
 }
 
 TEST(DakroTest, NamesOfDevicesAreNeverReadAsAnswerFiles) {
-  const Outcome tested_refused{255, no_tested_text, "\r\n0"};
-  const Outcome expected_refused{252, no_expected_text, std::nullopt};
+  const RunOutcome tested_refused{255, no_tested_text, "\r\n0"};
+  const RunOutcome expected_refused{252, no_expected_text, std::nullopt};
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       // The extension does not matter: the name is the device's. Where the
       // machine has no such port the name opens nothing, with the same end.
@@ -232,7 +232,7 @@ TEST(DakroTest, AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk) {
   struct Case {
     const char* name;
     bool read_only;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       // DOSBox's FAT code opens such a file for writing all the same.
       {"the read-only attribute", true, {253, no_score_text, "\r\n10"}},
@@ -252,7 +252,8 @@ TEST(DakroTest, AScoreFileWithTheReadOnlyAttributeIsLeftAloneOnAFatDisk) {
     if (c.read_only) {
       ASSERT_EQ(run_mtools("mattrib", {"-i", image, "+r", "::/PUNCTAJ.TXT"}), 0);
     }
-    Outcome outcome = run_dakro(dir, {.args = {"A.OK", "A.OUT"}, .disk_image = image});
+    RunOutcome outcome =
+        run_dakro(dir, {.args = {"A.OK", "A.OUT"}, .dosbox = {.disk_image = image}});
     outcome.score.reset();
     if (run_mtools("mcopy", {"-i", image, "::/PUNCTAJ.TXT", dir / "punctaj.txt"}) == 0)
       outcome.score = read_file(dir / "punctaj.txt");
@@ -269,7 +270,7 @@ TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
     write_file(dir / "a.ok", "42");
     ASSERT_EQ(symlink(target, (dir / "punctaj.txt").c_str()), 0);
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}),
-              (Outcome{253, no_score_text, std::nullopt}));
+              (RunOutcome{253, no_score_text, std::nullopt}));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.txt"));
   }
 }
@@ -279,9 +280,10 @@ TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
   write_file(dir / "a.ok", "42");
   // Reading this file at its start fails.
   const std::string unreadable = "/proc/self/mem";
-  EXPECT_EQ(run_dakro(dir, {.args = {unreadable, "a.ok"}}), (Outcome{252, no_expected_text, ""}));
+  EXPECT_EQ(run_dakro(dir, {.args = {unreadable, "a.ok"}}),
+            (RunOutcome{252, no_expected_text, ""}));
   EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", unreadable}}),
-            (Outcome{255, no_tested_text, "\r\n0"}));
+            (RunOutcome{255, no_tested_text, "\r\n0"}));
 }
 
 // A score file that is not an ordinary file would swallow the record (the
@@ -315,7 +317,7 @@ TEST(DakroTest, AScoreFileThatIsNoOrdinaryFileIsRefused) {
       int reader = c.reader ? open(score.c_str(), O_RDONLY | O_NONBLOCK) : -1;
       // The score file's bytes are no file's: only the status and the console tell.
       EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", tested}}),
-                (Outcome{253, no_score_text, std::nullopt}));
+                (RunOutcome{253, no_score_text, std::nullopt}));
       if (reader != -1) {
         char record[8];
         EXPECT_EQ(read(reader, record, sizeof record), 0) << "a record went to the FIFO";
@@ -330,7 +332,7 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
     const char* name;
     std::optional<std::string> old_score;
     std::string tested;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       // Two bytes of "\r\n10" fit in the last cluster, and would read as no
       // score at all.
@@ -356,14 +358,15 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
     write_file(dir / "a.ok", "42");
     write_file(dir / "b.ok", "42");
     if (c.old_score) write_file(dir / "punctaj.txt", *c.old_score);
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .full_disk = true}), c.outcome);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .freedos = {.full_disk = true}}),
+              c.outcome);
   }
 }
 
 TEST(DakroTest, TheScoreFilesDosAttributesDecideAsDosDoes) {
   struct Case {
     const char* attributes;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       {"r", {253, no_score_text, "\r\n10"}},
       // Hidden and system files open for writing like any other.
@@ -378,7 +381,7 @@ TEST(DakroTest, TheScoreFilesDosAttributesDecideAsDosDoes) {
     write_file(dir / "b.ok", "42");
     write_file(dir / "punctaj.txt", "\r\n10");
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "b.ok"},
-                              .dos_attributes = {{"punctaj.txt", c.attributes}}}),
+                              .freedos = {.dos_attributes = {{"punctaj.txt", c.attributes}}}}),
               c.outcome);
   }
 }
@@ -396,7 +399,7 @@ TEST(DakroTest, AFailingDriveEndsTheRunWithThatFilesStatus) {
     // The score file before the run, on every disk of it; nullptr for none.
     const char* score;
     std::vector<std::string> args;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       {"the tested file on an empty drive",
        DriveB::empty,
@@ -432,13 +435,13 @@ TEST(DakroTest, AFailingDriveEndsTheRunWithThatFilesStatus) {
     auto on_b = [&](std::vector<std::string> lines) {
       return cases[i].on_b ? lines : std::vector<std::string>{};
     };
-    runs.push_back({&dirs[i],
-                    {.args = cases[i].args,
-                     .before = on_b({"B:"}),
-                     .after = on_b({"COPY B:PUNCTAJ.TXT C:\\ >NUL"}),
-                     .drive_b = cases[i].drive}});
+    runs.push_back(
+        {&dirs[i],
+         {.args = cases[i].args,
+          .dos = {.before = on_b({"B:"}), .after = on_b({"COPY B:PUNCTAJ.TXT C:\\ >NUL"})},
+          .freedos = {.drive_b = cases[i].drive}}});
   }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  std::vector<RunOutcome> outcomes = run_dakro_together(runs);
   for (std::size_t i = 0; i < outcomes.size(); ++i)
     EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
 }
@@ -449,11 +452,11 @@ TEST(DakroTest, TheCallerGetsItsCriticalErrorHandlerBack) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "vector.com", vector_com);
-  Outcome outcome = run_dakro(
-      dir, {.args = {"A.OK", "B:A.OUT"},
-            .before = {"C:\\VECTOR.COM >PUNCTAJ.TXT", "D:\\DAKRO.EXE A.OK B:A.OUT <NUL >NUL",
-                       "C:\\VECTOR.COM >>PUNCTAJ.TXT"},
-            .drive_b = DriveB::empty});
+  RunOutcome outcome = run_dakro(dir, {.args = {"A.OK", "B:A.OUT"},
+                                       .dos = {.before = {"C:\\VECTOR.COM >PUNCTAJ.TXT",
+                                                          "D:\\DAKRO.EXE A.OK B:A.OUT <NUL >NUL",
+                                                          "C:\\VECTOR.COM >>PUNCTAJ.TXT"}},
+                                       .freedos = {.drive_b = DriveB::empty}});
   EXPECT_EQ(outcome.status, 255);
   std::string score = outcome.score.value_or("");
   ASSERT_EQ(score.size(), 14u) << escaped(score);
@@ -472,7 +475,7 @@ TEST(DakroTest, AHugeEnvironmentChangesNothing) {
   }
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, {.args = {"only.ok"}, .env = env}),
-            (Outcome{251, usage_console(), std::nullopt}));
+            (RunOutcome{251, usage_console(), std::nullopt}));
 }
 
 TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
@@ -482,8 +485,9 @@ TEST(DakroTest, MemoryThatAnEarlierProgramLeftDirtyChangesNothing) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "fill.com", fill_com);
-  EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "b.ok"}, .before = {"C:\\FILL.COM 42 >C:\\B.OK"}}),
-            (Outcome{0, equal_text, "\r\n10"}));
+  EXPECT_EQ(
+      run_dakro(dir, {.args = {"a.ok", "b.ok"}, .dos = {.before = {"C:\\FILL.COM 42 >C:\\B.OK"}}}),
+      (RunOutcome{0, equal_text, "\r\n10"}));
 }
 
 TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
@@ -518,10 +522,11 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
     // only shows the usage text: it has no names and no interpreter. What
     // the launcher shows then follows the record in the score file, the one
     // file of drive C: that every DOS back end brings back.
-    EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
-                              .before = {"C:\\LAUNCH.COM " + dos_checker_path() + " >C:\\VIA.TXT",
-                                         "type C:\\VIA.TXT >>C:\\PUNCTAJ.TXT"}}),
-              (Outcome{251, usage_text, c.record + c.console + c.status}));
+    EXPECT_EQ(
+        run_dakro(dir, {.env = {"COMSPEC="},
+                        .dos = {.before = {"C:\\LAUNCH.COM " + dos_checker_path() + " >C:\\VIA.TXT",
+                                           "type C:\\VIA.TXT >>C:\\PUNCTAJ.TXT"}}}),
+        (RunOutcome{251, usage_text, c.record + c.console + c.status}));
   }
 }
 
@@ -557,7 +562,7 @@ TEST(DakroTest, FilesOfTwoDisksWithOneIndexAreTwoFiles) {
     SCOPED_TRACE(c.name);
     bool same = c.records.ends_with("\r\n0");
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}}),
-              (Outcome{same ? 255 : 0, same ? no_tested_text : equal_text, c.records}));
+              (RunOutcome{same ? 255 : 0, same ? no_tested_text : equal_text, c.records}));
   }
 }
 
@@ -634,8 +639,8 @@ TEST(DakroTest, AScoreFileWithoutRoomForTheRecordIsReportedAndKeptAsItWas) {
         continue;
       }
       Invocation run{.args = {"a.ok", c.tested}};
-      if (!bound.full_disk) run.file_size_limit = file_size_limit;
-      EXPECT_EQ(run_dakro(dir, run), (Outcome{253, c.console + no_score_text, old_score}));
+      if (!bound.full_disk) run.process.file_size_limit = file_size_limit;
+      EXPECT_EQ(run_dakro(dir, run), (RunOutcome{253, c.console + no_score_text, old_score}));
       if (bound.append_only) {
         EXPECT_TRUE(append_only(dir / "punctaj.txt", false));
       }
@@ -662,8 +667,8 @@ TEST(DakroTest, AScoreFileOnADosDiskThatTakesOnlyPartOfTheRecordIsKeptAsItWas) {
     write_file(dir / "a.out", "42");
     write_file(dir / "room.com", room_com);
     write_file(dir / "punctaj.txt", "\r\n10\r\n0");
-    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .before = {"C:\\ROOM.COM"}}),
-              (Outcome{253, c.console + no_score_text, "\r\n10\r\n0"}));
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", c.tested}, .dos = {.before = {"C:\\ROOM.COM"}}}),
+              (RunOutcome{253, c.console + no_score_text, "\r\n10\r\n0"}));
   }
 }
 
@@ -688,9 +693,9 @@ TEST(DakroTest, AConsoleAtTheFileSizeLimitCostsNeitherTheRecordNorTheStatus) {
     write_file(console_path, old_console);
     Invocation run{.args = {"a.ok", "a.out"},
                    .console = Console::appended,
-                   .file_size_limit = file_size_limit};
+                   .process = {.file_size_limit = file_size_limit}};
     EXPECT_EQ(finish_dakro(dir, start_dakro(dir, run, console_path)),
-              (Outcome{0, old_console + c.shown, "\r\n10"}));
+              (RunOutcome{0, old_console + c.shown, "\r\n10"}));
   }
 }
 
@@ -719,7 +724,7 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
   struct Case {
     const char* name;
     std::string expected, tested;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       {"a huge tested token", "a.ok", "a.out", {0, different_text, "\r\n0"}},
       {"two huge tokens, equal", "big.ok", "big.out", {0, equal_text, "\r\n10"}},
@@ -732,8 +737,9 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
     const ScopedTempDir& dir = dirs[rows.size()];
     for (const char* name : {"a.ok", "a.out", "big.ok", "big.out"})
       ASSERT_EQ(link((files / name).c_str(), (dir / name).c_str()), 0);
-    rows.push_back(
-        {c.name, {&dir, {.args = {c.expected, c.tested}, .memory_limit = limit}}, c.outcome});
+    rows.push_back({c.name,
+                    {&dir, {.args = {c.expected, c.tested}, .process = {.memory_limit = limit}}},
+                    c.outcome});
   }
   expect_rows(rows);
 }
@@ -743,7 +749,7 @@ TEST(DakroTest, MemoryDoesNotGrowWithEitherToken) {
 void expect_record_and_status_without_console(Invocation run) {
   struct Case {
     const char* tested;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       {"a.out", {0, "", "\r\n10"}},
       {"none", {255, "", "\r\n0"}},
@@ -772,11 +778,12 @@ TEST(DakroTest, AClosedConsoleWithNoNullDeviceWritesNothingIntoTheScoreFile) {
   // Nothing can fill descriptors 0 and 1, so the answer file and the score
   // file get them; the console text must still go nowhere.
   expect_record_and_status_without_console(
-      {.console = Console::closed, .without_null_device = true});
+      {.console = Console::closed, .process = {.without_null_device = true}});
   // Keeping the files off standard output costs no more than a descriptor
   // for each file and each standard handle.
   expect_record_and_status_without_console(
-      {.console = Console::closed, .without_null_device = true, .descriptor_limit = 5});
+      {.console = Console::closed,
+       .process = {.without_null_device = true, .descriptor_limit = 5}});
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ using namespace dakro_test;
 unsigned long memory_bound() { return address_space_can_be_bounded() ? 64ul << 20 : 0; }
 
 // Each run starts without a score file, so its record stands alone.
-Outcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
-                    const std::string& tested) {
+RunOutcome run_bounded(const ScopedTempDir& dir, const std::string& expected,
+                       const std::string& tested) {
   (void)std::filesystem::remove(dir / "punctaj.txt");
-  return run_dakro(dir, {.args = {expected, tested}, .memory_limit = memory_bound()});
+  return run_dakro(dir, {.args = {expected, tested}, .process = {.memory_limit = memory_bound()}});
 }
 
 // Writes `head` and a mebibyte of `byte`, then leaves a hole up to `size`
@@ -60,7 +60,7 @@ TEST(HostileTest, AGibibyteTokenIsReadNoFurtherThanTheVerdict) {
   if (disk.f_bavail * disk.f_frsize < size) GTEST_SKIP() << "less than 1 GiB of free disk";
   write_file(dir / "a.ok", "42");
   ASSERT_NO_FATAL_FAILURE(write_long_file(dir / "a.out", "42", 'x', size));
-  EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (Outcome{0, different_text, "\r\n0"}));
+  EXPECT_EQ(run_bounded(dir, "a.ok", "a.out"), (RunOutcome{0, different_text, "\r\n0"}));
 }
 
 TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
@@ -85,13 +85,13 @@ TEST(HostileTest, AnEndlessStreamEndsWithZeroPointsAndABrokenPipe) {
   pollfd written{holder, POLLIN, 0};
   ASSERT_EQ(poll(&written, 1, 5000), 1) << "the writer did not start";
   // Handed over to the checker, as the grader's shell does.
-  StartedRun started =
-      start_dakro(dir, {.args = {"a.ok", "a.out"}, .memory_limit = memory_bound(), .handed = fifo},
-                  outside / "console");
+  StartedRun started = start_dakro(
+      dir, {.args = {"a.ok", "a.out"}, .process = {.memory_limit = memory_bound(), .handed = fifo}},
+      outside / "console");
   // Once the checker reads the FIFO (or is done), it is the only reader.
   EXPECT_TRUE(holds_open_or_ended(started.pid, fifo));
   (void)close(holder);
-  EXPECT_EQ(finish_dakro(dir, started), (Outcome{0, different_text, "\r\n0"}));
+  EXPECT_EQ(finish_dakro(dir, started), (RunOutcome{0, different_text, "\r\n0"}));
   int status = wait_for(writer);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
       << "the writer learns that nobody reads any more";
@@ -113,10 +113,10 @@ TEST(HostileTest, RandomBytes) {
     ASSERT_EQ(link((dir / name).c_str(), (again / name).c_str()), 0);
   expect_rows(std::vector<Row<RunIn>>{
       {"noise as the tested file",
-       {&dir, {.args = {"a.ok", "noise"}, .memory_limit = memory_bound()}},
+       {&dir, {.args = {"a.ok", "noise"}, .process = {.memory_limit = memory_bound()}}},
        {0, different_text, "\r\n0"}},
       {"noise as both answers",
-       {&again, {.args = {"noise", "noise.out"}, .memory_limit = memory_bound()}},
+       {&again, {.args = {"noise", "noise.out"}, .process = {.memory_limit = memory_bound()}}},
        {0, equal_text, "\r\n10"}},
   });
 }
@@ -127,9 +127,9 @@ TEST(HostileTest, DevicesThatNeverEnd) {
   write_file(dir / "empty.ok", "");
   // NUL bytes only: the tested token is empty, which only an empty expected
   // answer matches.
-  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/zero"), (Outcome{0, different_text, "\r\n0"}));
-  EXPECT_EQ(run_bounded(dir, "empty.ok", "/dev/zero"), (Outcome{0, equal_text, "\r\n10"}));
-  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"), (Outcome{0, different_text, "\r\n0"}));
+  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/zero"), (RunOutcome{0, different_text, "\r\n0"}));
+  EXPECT_EQ(run_bounded(dir, "empty.ok", "/dev/zero"), (RunOutcome{0, equal_text, "\r\n10"}));
+  EXPECT_EQ(run_bounded(dir, "a.ok", "/dev/urandom"), (RunOutcome{0, different_text, "\r\n0"}));
 }
 
 // Starts another program in `dir` with `args` and waits, at most a minute,
@@ -171,7 +171,7 @@ std::vector<std::string> with_args(std::vector<std::string> command,
 // With `let_go`, the other program is stopped a second after the run
 // started, and the run must still have been waiting for the file then.
 void check_graded_while_held(const std::vector<std::string>& holder, const std::string& word,
-                             bool let_go, const Outcome& expected) {
+                             bool let_go, const RunOutcome& expected) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "a.out", "42");
@@ -191,7 +191,7 @@ void check_graded_while_held(const std::vector<std::string>& holder, const std::
 
 // Another program takes the lock by which runs take turns at each write, of
 // the kind `kind`, for a minute.
-void check_locked_score_file(const char* kind, bool let_go, const Outcome& expected) {
+void check_locked_score_file(const char* kind, bool let_go, const RunOutcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_lock");
   ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
   SCOPED_TRACE(kind);
@@ -200,7 +200,7 @@ void check_locked_score_file(const char* kind, bool let_go, const Outcome& expec
 }
 
 // Another program opens the score file and lets nobody else write it, for a minute.
-void check_score_file_held_open(bool let_go, const Outcome& expected) {
+void check_score_file_held_open(bool let_go, const RunOutcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_open");
   ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
   check_graded_while_held(with_args(holder_command, {"punctaj.txt", "60"}), "opened", let_go,
@@ -236,7 +236,7 @@ TEST(BoundTest, AScoreFileThatAnotherProgramKeepsFromWritingIsWaitedForAWhile) {
 // longer, it is a file that cannot be read, as a pipe whose writer stays:
 // whoever holds it (what the contestant's program left behind, most likely)
 // keeps its answer from being read.
-void check_tested_file_held_open(bool let_go, const Outcome& expected) {
+void check_tested_file_held_open(bool let_go, const RunOutcome& expected) {
   std::vector<std::string> holder_command = windows_helper_command("hold_open");
   ASSERT_FALSE(holder_command.empty()) << "no folder of Windows helpers";
   check_graded_while_held(with_args(holder_command, {"a.out", "60", "alone"}), "opened", let_go,
@@ -260,7 +260,7 @@ struct NamedPipeCase {
   bool tested;
   std::string sent;
   const char* seconds;
-  Outcome outcome;
+  RunOutcome outcome;
   const char* silent_ms = nullptr;
 };
 
@@ -350,7 +350,8 @@ void run_a_crowd(int runs) {
   ASSERT_EQ(pipe2(gate, O_CLOEXEC), 0);
   std::vector<StartedRun> started;
   for (int i = 0; i < runs; ++i) {
-    Invocation run{.args = {"a.ok", i % 2 == 0 ? "right" : "wrong"}, .start_gate = gate[0]};
+    Invocation run{.args = {"a.ok", i % 2 == 0 ? "right" : "wrong"},
+                   .process = {.start_gate = gate[0]}};
     started.push_back(start_dakro(dir, run, consoles / std::to_string(i)));
   }
   // Every run starts now, and one of them creates the score file.
@@ -359,7 +360,7 @@ void run_a_crowd(int runs) {
   (void)close(gate[0]);
   (void)close(gate[1]);
   for (int i = 0; i < runs; ++i) {
-    Outcome outcome = finish_dakro(dir, started[static_cast<std::size_t>(i)]);
+    RunOutcome outcome = finish_dakro(dir, started[static_cast<std::size_t>(i)]);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.console, i % 2 == 0 ? equal_text : different_text);
   }

@@ -63,9 +63,10 @@ TEST(PauseTest, RunsTheInterpreterAfterTheUsageTextStands) {
   // The caller ignores the signals that the checker itself keeps from ending
   // its run; the interpreter still gets them with their default actions, and
   // the console file holds the usage text before the interpreter starts.
-  Outcome outcome = run_dakro(dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited"},
-                                              .ignored_signals = {SIGPIPE, SIGXFSZ}});
-  EXPECT_EQ(outcome, (Outcome{251, usage_text + "interpreter\n", std::nullopt}));
+  RunOutcome outcome =
+      run_dakro(dir, Invocation{.env = {"COMSPEC=" + interpreter, "MARK=inherited"},
+                                .process = {.ignored_signals = {SIGPIPE, SIGXFSZ}}});
+  EXPECT_EQ(outcome, (RunOutcome{251, usage_text + "interpreter\n", std::nullopt}));
   std::string report = read_file(interpreter + ".report").value_or("");
   EXPECT_EQ(report.substr(0, report.find('\n')), "/c|pause|inherited|");
   EXPECT_NE(report.find("\nopen 012\n"), std::string::npos) << report;
@@ -81,8 +82,8 @@ TEST(PauseTest, TheInterpreterFindsEveryStandardHandleOpen) {
     std::string interpreter = place_interpreter(dir);
     EXPECT_EQ(run_dakro(dir, Invocation{.env = {"COMSPEC=" + interpreter},
                                         .console = Console::closed,
-                                        .without_null_device = without_null_device}),
-              (Outcome{251, "", std::nullopt}));
+                                        .process = {.without_null_device = without_null_device}}),
+              (RunOutcome{251, "", std::nullopt}));
     std::string report = read_file(interpreter + ".report").value_or("");
     EXPECT_NE(report.find("\nopen 012\n"), std::string::npos) << report;
   }
@@ -150,11 +151,11 @@ TEST(PauseTest, OnlyCOMSPECNamesTheInterpreter) {
       // variable can name a program.
       write_file(dir / "tail.com", tail_com);
       EXPECT_EQ(run_dakro(dir, Invocation{.env = {"COMSPEC=", c.variable + "=C:\\TAIL.COM"}}),
-                (Outcome{251, usage_text + (c.runs ? " /c pause" : ""), std::nullopt}));
+                (RunOutcome{251, usage_text + (c.runs ? " /c pause" : ""), std::nullopt}));
       continue;
     }
     std::string interpreter = place_interpreter(dir);
-    Outcome outcome = run_dakro(dir, Invocation{.env = {c.variable + "=" + interpreter}});
+    RunOutcome outcome = run_dakro(dir, Invocation{.env = {c.variable + "=" + interpreter}});
     EXPECT_EQ(outcome.console, usage_text + (c.runs ? "interpreter\n" : ""));
     EXPECT_EQ(read_file(interpreter + ".report").has_value(), c.runs);
   }
@@ -168,7 +169,7 @@ TEST(PauseTest, AKeyboardInterruptWhileTheInterpreterPausesIsTheInterpreters) {
   write_file(interpreter, "#!/bin/sh\nkill -INT $PPID\nkill -QUIT $PPID\nsleep 0.2\n");
   ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
   EXPECT_EQ(run_dakro(dir, Invocation{.env = {"COMSPEC=" + interpreter, "PATH=/usr/bin:/bin"}}),
-            (Outcome{251, usage_text, std::nullopt}));
+            (RunOutcome{251, usage_text, std::nullopt}));
 }
 
 TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
@@ -191,7 +192,7 @@ TEST(PauseTest, ADosInterpreterGetsTheCommandAfterTheUsageTextStands) {
     write_file(dir / c.file_name, c.program);
     EXPECT_EQ(
         run_dakro(dir, Invocation{.args = {"only.ok"}, .env = {"COMSPEC=C:\\" + c.file_name}}),
-        (Outcome{251, usage_text + " /c pause", std::nullopt}));
+        (RunOutcome{251, usage_text + " /c pause", std::nullopt}));
   }
 }
 
@@ -214,10 +215,11 @@ TEST(PauseTest, TheDosKeyWaitTakesTheWholeKey) {
     // What the checker and NEXT.COM show goes to the score file, which the
     // checker does not open on its way to the pause: it is the one file of
     // drive C: that every DOS back end brings back.
-    EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
-                              .before = {"C:\\KEY.COM", dos_checker_path() + " >C:\\PUNCTAJ.TXT",
-                                         "C:\\NEXT.COM >>C:\\PUNCTAJ.TXT"}}),
-              (Outcome{251, usage_text, usage_text + prompt + "\r\nz"}));
+    EXPECT_EQ(
+        run_dakro(dir, {.env = {"COMSPEC="},
+                        .dos = {.before = {"C:\\KEY.COM", dos_checker_path() + " >C:\\PUNCTAJ.TXT",
+                                           "C:\\NEXT.COM >>C:\\PUNCTAJ.TXT"}}}),
+        (RunOutcome{251, usage_text, usage_text + prompt + "\r\nz"}));
   }
 }
 
@@ -273,13 +275,13 @@ TEST(PauseTest, TheSystemsOwnInterpreterPausesAfterTheUsageText) {
   // redirected to a file holds the usage text alone, and the run ends.
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"only.ok"}}),
-            (Outcome{251, usage_console(), std::nullopt}));
+            (RunOutcome{251, usage_console(), std::nullopt}));
 }
 
 TEST(PauseTest, AnInterpreterThatCannotRunIsIgnored) {
   ScopedTempDir dir;
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"x"}, .env = {"COMSPEC=" + (dir / "missing")}}),
-            (Outcome{251, usage_text, std::nullopt}));
+            (RunOutcome{251, usage_text, std::nullopt}));
 }
 
 TEST(PauseTest, ADosInterpreterThatIsNoProgramIsNotRun) {
@@ -287,7 +289,7 @@ TEST(PauseTest, ADosInterpreterThatIsNoProgramIsNotRun) {
   ScopedTempDir dir;
   write_file(dir / "pause.bat", "@echo interpreter\r\n");
   EXPECT_EQ(run_dakro(dir, Invocation{.args = {"x"}, .env = {"COMSPEC=C:\\PAUSE.BAT"}}),
-            (Outcome{251, usage_text, std::nullopt}));
+            (RunOutcome{251, usage_text, std::nullopt}));
 }
 
 // Asks `done` every hundredth of a second until it says yes or five seconds
@@ -590,41 +592,28 @@ TEST(PauseTest, ARunStartedInTheBackgroundWaitsOnceInTheForeground) {
   int report[2], foreground[2];
   ASSERT_EQ(pipe(report), 0);
   ASSERT_EQ(pipe(foreground), 0);
-  std::vector<std::string> command = dakro_command();
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
   // As "dakro &" and then "fg" in a shell with job control: the run starts
   // in a process group of its own that is not the terminal's, and the
   // session's leader makes it the foreground job and lets it go on when a
   // byte comes on `foreground`.
-  pid_t leader = fork();
-  if (leader == 0) {
-    (void)setsid();
-    (void)ioctl(terminal, TIOCSCTTY, 0);
-    pid_t run = fork();
-    if (run == 0) {
-      (void)setpgid(0, 0);
-      (void)dup2(terminal, STDIN_FILENO);
-      (void)dup2(terminal, STDOUT_FILENO);
-      char* env[] = {nullptr};
-      execve(argv[0], argv.data(), env);
-      _exit(127);
-    }
-    (void)setpgid(run, run);
-    (void)!write(report[1], &run, sizeof run);
-    alarm(20);
-    char go;
-    if (read(foreground[0], &go, 1) == 1) {
-      (void)signal(SIGTTOU, SIG_IGN);
-      (void)tcsetpgrp(terminal, run);
-      (void)kill(-run, SIGCONT);
-    }
-    int status = 0;
-    while (waitpid(run, &status, 0) == -1 && errno == EINTR) {
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
-  }
+  const Child job{.argv = dakro_command(),
+                  .env = std::vector<std::string>{},
+                  .handles = {terminal, terminal, kept},
+                  .own_group = true};
+  pid_t leader = spawn({.terminal = terminal, .body = [&] {
+                          pid_t run = spawn(job);
+                          (void)setpgid(run, run);
+                          (void)!write(report[1], &run, sizeof run);
+                          alarm(20);
+                          char go;
+                          if (read(foreground[0], &go, 1) == 1) {
+                            (void)signal(SIGTTOU, SIG_IGN);
+                            (void)tcsetpgrp(terminal, run);
+                            (void)kill(-run, SIGCONT);
+                          }
+                          int status = wait_for(run);
+                          return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+                        }});
   (void)close(report[1]);
   (void)close(foreground[0]);
   pid_t run = -1;

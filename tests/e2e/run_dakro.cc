@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -27,11 +25,6 @@
 #include "support/spawn.h"
 
 namespace dakro_test {
-
-void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "{status " << outcome.status << ", console " << escaped(outcome.console) << ", score "
-       << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
-}
 
 std::string why_names_cannot_exist(const std::vector<std::string>& names) {
   if (!testing_dos_program()) return "";
@@ -60,19 +53,6 @@ bool address_space_can_be_bounded() {
 #endif
 }
 
-namespace {
-
-// In a mount namespace of this process's own, made private first so that
-// nothing done here reaches the rest of the system, covers /dev with an empty
-// file system.
-bool hide_devices() {
-  return unshare(CLONE_NEWNS) == 0 &&
-         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0;
-}
-
-}  // namespace
-
 bool null_device_can_be_hidden() {
   int status = wait_for(spawn({.body = [] { return hide_devices() ? 0 : 1; }}));
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -89,7 +69,7 @@ namespace {
 
 // What a run asks of its child last before the checker starts: its bounds,
 // no /dev, the file it hands over, the signals it finds ignored.
-bool prepare_child(const Invocation& run) {
+bool prepare_child(const ProcessSetup& run) {
   if (run.memory_limit != 0) {
     rlimit limit{run.memory_limit, run.memory_limit};
     setrlimit(RLIMIT_AS, &limit);
@@ -148,9 +128,9 @@ StartedRun start_program(const ScopedTempDir& dir, const Invocation& run,
                        .dir = dir.path(),
                        .handles = handles,
                        .own_group = true,
-                       .prepare = [&run] { return prepare_child(run); },
-                       .start_gate = run.start_gate,
-                       .handed = run.handed.empty() ? -1 : handed_descriptor});
+                       .prepare = [&run] { return prepare_child(run.process); },
+                       .start_gate = run.process.start_gate,
+                       .handed = run.process.handed.empty() ? -1 : handed_descriptor});
   if (console != -1) (void)close(console);
   return {child, console_path, {}};
 }
@@ -212,8 +192,9 @@ namespace {
 
 // What a started run left in `dir` and on its console, its program or
 // emulator having ended with `status` (nothing: ended at its deadline).
-Outcome outcome_of(const ScopedTempDir& dir, const StartedRun& started, std::optional<int> status) {
-  Outcome outcome;
+RunOutcome outcome_of(const ScopedTempDir& dir, const StartedRun& started,
+                      std::optional<int> status) {
+  RunOutcome outcome;
   if (!status) {
     ADD_FAILURE() << "the run did not end within " << run_deadline().count() << " seconds";
   } else {
@@ -230,7 +211,7 @@ Outcome outcome_of(const ScopedTempDir& dir, const StartedRun& started, std::opt
 
 }  // namespace
 
-Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
+RunOutcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
   // A run that never started has nothing to wait for: waiting for any child
   // instead would take another run's status.
   if (started.pid <= 0) {
@@ -240,21 +221,21 @@ Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started) {
   return outcome_of(dir, started, wait_until(started.pid, started.deadline));
 }
 
-Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
+RunOutcome run_dakro(const ScopedTempDir& dir, const Invocation& run) {
   ScopedTempDir outside;
   return finish_dakro(dir, start_dakro(dir, run, outside / "console"));
 }
 
-Outcome run_dakro(const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& files,
-                  const std::vector<std::string>& env) {
+RunOutcome run_dakro(const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& files,
+                     const std::vector<std::string>& env) {
   ScopedTempDir dir;
   for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
   return run_dakro(dir, Invocation{.args = args, .env = env});
 }
 
-std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
-  std::vector<Outcome> outcomes(runs.size());
+std::vector<RunOutcome> run_dakro_together(const std::vector<RunIn>& runs) {
+  std::vector<RunOutcome> outcomes(runs.size());
   // The DOSBox starts of a table run side by side, each waited for once
   // all are started.
   struct Start {
@@ -272,8 +253,8 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
       dirs.push_back(runs[i].dir);
       invocations.push_back(runs[i].run);
       // What a run sets or runs in the DOS session would stay for the next.
-      one_start = one_start && runs[i].run.env.empty() && runs[i].run.before.empty() &&
-                  runs[i].run.disk_image.empty();
+      one_start = one_start && runs[i].run.env.empty() && runs[i].run.dos.before.empty() &&
+                  runs[i].run.dosbox.disk_image.empty();
     }
     if (one_start) {
       auto start = std::make_unique<Start>();
@@ -302,7 +283,7 @@ std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs) {
   return outcomes;
 }
 
-std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs) {
+std::vector<RunOutcome> run_dakro_together(const std::vector<FreshRun>& runs) {
   std::vector<ScopedTempDir> dirs(runs.size());
   std::vector<RunIn> prepared;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -334,10 +315,12 @@ void expect_rows_of(const std::vector<Row<Run>>& rows) {
     run_here.push_back(&row);
     runs.push_back(row.run);
   }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  std::vector<RunOutcome> outcomes = run_dakro_together(runs);
   for (std::size_t i = 0; i < run_here.size(); ++i) {
     SCOPED_TRACE(run_here[i]->name);
-    EXPECT_EQ(outcomes[i], run_here[i]->outcome);
+    const RunOutcome& actual = outcomes[i];
+    const RunOutcome& expected = run_here[i]->outcome;
+    EXPECT_EQ(actual, expected);
   }
 }
 

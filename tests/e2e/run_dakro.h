@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/run_outcome.h"
 
 namespace dakro_test {
 
@@ -65,19 +66,6 @@ bool null_device_can_be_hidden();
 /// the Windows and DOS programs, what the interpreter's pause printed after it.
 std::string usage_console();
 
-/// What one run of the checker shows from outside.
-struct Outcome {
-  int status = -1;
-  /// The bytes that reached standard output.
-  std::string console;
-  /// The bytes of punctaj.txt after the run, or nothing when there is none.
-  std::optional<std::string> score;
-
-  bool operator==(const Outcome&) const = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* out);
-
 /// Where the checker's standard output goes.
 enum class Console {
   file,         // a file, so the stream is buffered; its bytes are collected
@@ -93,12 +81,9 @@ enum class DriveB {
   write_protected,  // a disk that the drive refuses to write, with the files of the run
 };
 
-/// How to run the checker, and the directory it runs in.
-struct Invocation {
-  std::vector<std::string> args = {};
-  /// The whole environment of the run.
-  std::vector<std::string> env = {};
-  Console console = Console::file;
+/// What the process that starts the program is given: the native program's
+/// and Wine's, which starts the Windows program.
+struct ProcessSetup {
   /// A bound on the checker's address space in bytes, or 0 for none.
   unsigned long memory_limit = 0;
   /// A bound on the size of any file the checker writes in bytes, or 0 for
@@ -120,6 +105,28 @@ struct Invocation {
   /// FIFO's writer, on handed_descriptor before it starts the checker, as a
   /// grader hands over a pipe (`dakro t.ok <(./solution)`); empty for none.
   std::string handed = {};
+};
+
+/// The DOS session of a run under DOSBox or FreeDOS.
+struct DosSession {
+  /// Command lines that the run's batch file runs before the checker, in the
+  /// same DOS session and with the run's directory current.
+  std::vector<std::string> before = {};
+  /// Command lines that the batch file runs after the checker's status is
+  /// written back, in the same session and current directory.
+  std::vector<std::string> after = {};
+};
+
+/// The disks of a DOSBox run.
+struct DosboxDisks {
+  /// A floppy image with a FAT file system that the run gets as its drive C:
+  /// in place of the directory, through DOSBox's own FAT code rather than
+  /// the host's files; empty for none.
+  std::string disk_image = {};
+};
+
+/// The disks of a FreeDOS run.
+struct FreedosDisks {
   /// The disk that holds the run's directory has no free cluster when the
   /// run starts; the console is on another disk.
   bool full_disk = false;
@@ -127,22 +134,28 @@ struct Invocation {
   /// (read-only), h (hidden) and s (system). A file that grants no write
   /// access has the read-only attribute anyway.
   std::map<std::string, std::string> dos_attributes = {};
-  /// DOSBox only: a floppy image with a FAT file system that the run gets as
-  /// its drive C: in place of the directory, through DOSBox's own FAT code
-  /// rather than the host's files; empty for none.
-  std::string disk_image = {};
-  /// DOS only: command lines that the run's batch file runs before the
-  /// checker, in the same DOS session and with the run's directory current.
-  std::vector<std::string> before = {};
-  /// DOS only: command lines that the batch file runs after the checker's
-  /// status is written back, in the same session and current directory.
-  std::vector<std::string> after = {};
-  /// FreeDOS only: drive B:, a second floppy drive that fails as a disk
-  /// fails (DOS asks its critical-error handler then).
+  /// Drive B:, a second floppy drive that fails as a disk fails (DOS asks
+  /// its critical-error handler then).
   DriveB drive_b = DriveB::none;
 };
 
-/// The descriptor on which a run gets the file of Invocation::handed.
+/// How to run the checker, and the directory it runs in: what every back
+/// end gives a run, then each back end's own settings, which the others
+/// leave aside.
+struct Invocation {
+  std::vector<std::string> args = {};
+  /// The whole environment of the run.
+  std::vector<std::string> env = {};
+  Console console = Console::file;
+  /// Native and Wine.
+  ProcessSetup process = {};
+  /// DOSBox and FreeDOS.
+  DosSession dos = {};
+  DosboxDisks dosbox = {};
+  FreedosDisks freedos = {};
+};
+
+/// The descriptor on which a run gets the file of ProcessSetup::handed.
 inline constexpr int handed_descriptor = 9;
 
 /// A run that was started and is not yet waited for.
@@ -162,7 +175,7 @@ StartedRun start_dakro(const ScopedTempDir& dir, const Invocation& run,
 /// Waits for a started run: its status, console bytes and the score file of
 /// `dir` as it is then. A run still going at its deadline is ended and
 /// fails the test.
-Outcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started);
+RunOutcome finish_dakro(const ScopedTempDir& dir, const StartedRun& started);
 
 /// The words that start the checker under test on this machine (its path,
 /// after an emulator command for a program of another system).
@@ -174,12 +187,12 @@ std::vector<std::string> dakro_command();
 std::vector<std::string> windows_helper_command(const std::string& name);
 
 /// The checker started from `dir` with standard input on the null device.
-Outcome run_dakro(const ScopedTempDir& dir, const Invocation& run);
+RunOutcome run_dakro(const ScopedTempDir& dir, const Invocation& run);
 
 /// The same in a fresh directory that holds `files` (name to bytes).
-Outcome run_dakro(const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& files = {},
-                  const std::vector<std::string>& env = {});
+RunOutcome run_dakro(const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& files = {},
+                     const std::vector<std::string>& env = {});
 
 /// A run in a fresh directory that holds `files` (name to bytes).
 struct FreshRun {
@@ -198,8 +211,8 @@ struct RunIn {
 /// cost about one run's time where each run is an emulator's start. Under
 /// DOSBox, runs that set no environment, run nothing before the checker and
 /// take no disk image go in one start.
-std::vector<Outcome> run_dakro_together(const std::vector<RunIn>& runs);
-std::vector<Outcome> run_dakro_together(const std::vector<FreshRun>& runs);
+std::vector<RunOutcome> run_dakro_together(const std::vector<RunIn>& runs);
+std::vector<RunOutcome> run_dakro_together(const std::vector<FreshRun>& runs);
 
 /// A row of a table of runs: its name, its run (a FreshRun or a RunIn) and
 /// the outcome that the run must have.
@@ -207,7 +220,7 @@ template <typename Run>
 struct Row {
   std::string name;
   Run run;
-  Outcome outcome;
+  RunOutcome outcome;
 };
 
 /// Runs the rows of a table together (run_dakro_together) and checks each

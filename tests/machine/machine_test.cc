@@ -4,14 +4,11 @@
 // C library) must behave alike, and no failure of the machine may cost a
 // contestant a score.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -22,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -31,21 +29,29 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/run_outcome.h"
 #include "support/spawn.h"
 
 namespace {
 
+using dakro_test::CopiesForEveryone;
 using dakro_test::end;
 using dakro_test::escaped;
+using dakro_test::hide_devices;
 using dakro_test::kept;
 using dakro_test::null_device;
 using dakro_test::read_file;
+using dakro_test::RunOutcome;
 using dakro_test::ScopedTempDir;
 using dakro_test::spawn;
+using dakro_test::wait_for;
 using dakro_test::write_file;
 
-// The two Linux programs of this build.
-const char* const programs[] = {DAKRO_BUILT_PROGRAM, DAKRO_OVER_C_LIBRARY};
+// The two Linux programs of this build, copied where every user may run
+// them: some rows run them as nobody, who may not enter the build tree.
+const CopiesForEveryone copies;
+const std::string copied[] = {copies.copy(DAKRO_BUILT_PROGRAM), copies.copy(DAKRO_OVER_C_LIBRARY)};
+const char* const programs[] = {copied[0].c_str(), copied[1].c_str()};
 
 struct Conditions {
   /// Standard handles closed when the checker starts: bit n for handle n.
@@ -67,18 +73,6 @@ struct Conditions {
   bool fixed_addresses = false;
 };
 
-struct Outcome {
-  int status = -1;
-  std::string console;
-  std::optional<std::string> score;
-  bool operator==(const Outcome&) const = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "{status " << outcome.status << ", console " << escaped(outcome.console) << ", score "
-       << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
-}
-
 // Lets through every system call but `calls`, which fail with `error`.
 bool refuse(const std::vector<long>& calls, int error) {
   std::vector<sock_filter> filter = {
@@ -96,54 +90,70 @@ bool refuse(const std::vector<long>& calls, int error) {
 
 constexpr uid_t nobody = 65534;
 
-// Runs `program` with `args` in `dir` as `run` says, standard output on a
-// console file when it is open, under a deadline of twenty seconds.
-Outcome run_checker(const char* program, const ScopedTempDir& dir,
-                    const std::vector<std::string>& args, const Conditions& run) {
+// Leaves the superuser's privileges for those of the user and group nobody.
+// The calls are the kernel's own, which change only the calling process: a
+// child that shares the harness's memory must not ask the C library, which
+// would make every thread of the harness change with it.
+bool become_nobody() {
+  return syscall(SYS_setgroups, 0, nullptr) == 0 && syscall(SYS_setgid, nobody) == 0 &&
+         syscall(SYS_setuid, nobody) == 0;
+}
+
+// Empty when a run as nobody (Conditions::unprivileged) can start `program`;
+// else what to change.
+std::string why_nobody_cannot_run(const char* program) {
+  if (geteuid() != 0) return "";
+  int status = wait_for(
+      spawn({.body = [program] { return become_nobody() && access(program, X_OK) == 0 ? 0 : 1; }}));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  return std::string("nobody cannot run ") + program +
+         ": TMPDIR must name a folder that every user may enter";
+}
+
+// Runs `program` with `args` in `dir` as `run` says, standard output and
+// error on a console file when they are open, under a deadline of twenty
+// seconds.
+RunOutcome run_checker(const char* program, const ScopedTempDir& dir,
+                       const std::vector<std::string>& args, const Conditions& run) {
   std::string console = dir / "console";
-  pid_t child = fork();
-  if (child == 0) {
-    if (run.without_devices && (unshare(CLONE_NEWNS) != 0 ||
-                                mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                                mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
-      _exit(120);
-    if (chdir(dir.path().c_str()) != 0) _exit(121);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in == -1 && !run.without_devices) _exit(122);
-    if (out == -1 || dup2(in == -1 ? out : in, 0) == -1 || dup2(out, 1) == -1 || dup2(out, 2) == -1)
-      _exit(122);
-    (void)close_range(3, ~0u, 0);
-    for (int fd = 0; fd <= 2; ++fd)
-      if ((run.closed >> fd & 1) != 0) (void)close(fd);
-    if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
-    if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) _exit(125);
-    if (run.unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-      _exit(126);
-    if (run.descriptor_limit >= 0) {
-      rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
-                   static_cast<rlim_t>(run.descriptor_limit)};
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(123);
-    }
-    alarm(20);
-    std::vector<char*> argv{const_cast<char*>(program)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    char* env[] = {nullptr};
-    if (!run.refused_calls.empty() && !refuse(run.refused_calls, run.refused_error)) _exit(124);
-    execve(program, argv.data(), env);
-    _exit(127);
+  int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out == -1) {
+    ADD_FAILURE() << "no console file";
+    return {};
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) == -1 && errno == EINTR) {
-  }
+  // Without /dev there is no null device for standard input either.
+  std::array<int, 3> handles = {run.without_devices ? out : null_device, out, out};
+  for (std::size_t fd = 0; fd < handles.size(); ++fd)
+    if ((run.closed >> fd & 1) != 0) handles[fd] = dakro_test::closed;
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t child =
+      spawn({.argv = argv,
+             .env = std::vector<std::string>{},
+             .dir = dir.path(),
+             .handles = handles,
+             .prepare = [&run] {
+               if (run.without_devices && !hide_devices()) return false;
+               if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
+               if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) return false;
+               if (run.unprivileged && geteuid() == 0 && !become_nobody()) return false;
+               if (run.descriptor_limit >= 0) {
+                 rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
+                              static_cast<rlim_t>(run.descriptor_limit)};
+                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+               }
+               alarm(20);
+               // Last: the policy may refuse what the steps above call.
+               return run.refused_calls.empty() || refuse(run.refused_calls, run.refused_error);
+             }});
+  (void)close(out);
+  int status = wait_for(child);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
           read_file(console).value_or(""), read_file(dir / "punctaj.txt")};
 }
 
 // One run of `program` in a fresh directory with two equal answers.
-Outcome graded(const char* program, const Conditions& run) {
+RunOutcome graded(const char* program, const Conditions& run) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
   write_file(dir / "a.out", "42");
@@ -157,7 +167,7 @@ TEST(MachineTest, NoDescriptorForTheTestedFileIsNoFaultOfTheContestant) {
   // descriptors: none is left for the tested file.
   for (const char* program : programs) {
     SCOPED_TRACE(program);
-    Outcome outcome = graded(program, {.descriptor_limit = 5});
+    RunOutcome outcome = graded(program, {.descriptor_limit = 5});
     EXPECT_EQ(outcome.status, 253);
     EXPECT_EQ(outcome.console, "\a\aEroare : nu pot accesa fisier puntaj!\r\n");
     EXPECT_EQ(outcome.score, std::optional<std::string>("")) << "a score file with no record";
@@ -178,7 +188,7 @@ TEST(MachineTest, BothLinuxProgramsAgreeWhateverHandlesAndDescriptorsAreLeft) {
             .closed = closed, .descriptor_limit = limit, .without_devices = without_devices};
         SCOPED_TRACE("closed " + std::to_string(closed) + ", limit " + std::to_string(limit) +
                      (without_devices ? ", no /dev" : ""));
-        Outcome native = graded(programs[0], run);
+        RunOutcome native = graded(programs[0], run);
         EXPECT_EQ(native, graded(programs[1], run));
         EXPECT_NE(native.score, std::optional<std::string>("\r\n0"))
             << "the machine's failure cost the contestant the test";
@@ -194,7 +204,7 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
   for (const char* program : programs) {
     SCOPED_TRACE(program);
     for (int error : {EPERM, ENOSYS}) {
-      Outcome outcome =
+      RunOutcome outcome =
           graded(program, {.closed = 3, .refused_calls = {SYS_fcntl}, .refused_error = error});
       EXPECT_TRUE(outcome.status != 0 || outcome.score == std::optional<std::string>("\r\n10"))
           << ::testing::PrintToString(outcome);
@@ -209,7 +219,7 @@ TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
   for (const char* program : programs) {
     SCOPED_TRACE(program);
     EXPECT_EQ(graded(program, {.refused_calls = {SYS_exit_group}}),
-              (Outcome{0, "\r\n10 puncte", "\r\n10"}));
+              (RunOutcome{0, "\r\n10 puncte", "\r\n10"}));
   }
 }
 
@@ -248,7 +258,7 @@ TEST(MachineTest, APipeWhoseWaitRunsOutIsGivenUpThenAndThere) {
                                      SYS_pselect6},
                    .refused_error = 0};
     EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
-              (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
+              (RunOutcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
     (void)close(holder);
     end(writer);
   }
@@ -320,7 +330,7 @@ TEST(MachineTest, TakingBackAPartOfARecordSparesARecordAppendedMeanwhile) {
       if (++writes == 2) {
         EXPECT_EQ(read_file(dir / "punctaj.txt"), old_score + "\r\n");
         EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, {}),
-                  (Outcome{0, "\r\n10 puncte", old_score + "\r\n\r\n10"}));
+                  (RunOutcome{0, "\r\n10 puncte", old_score + "\r\n\r\n10"}));
       }
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 253) << status;
@@ -357,7 +367,7 @@ TEST(MachineTest, AScoreFileMadeUnderAnyUmaskCanBeWrittenByTheNextRun) {
       Conditions run{.umask = c.umask};
       EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run).status, 0);
       EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
-                (Outcome{0, "\r\n10 puncte", "\r\n10\r\n10"}));
+                (RunOutcome{0, "\r\n10 puncte", "\r\n10\r\n10"}));
       struct stat info {};
       ASSERT_EQ(stat((dir / "punctaj.txt").c_str(), &info), 0);
       EXPECT_EQ(info.st_mode & 0777, c.mode);
@@ -380,15 +390,11 @@ TEST(MachineTest, AConsoleThatCannotTakeTheMessageYetCostsNotTheRecord) {
     }
     ASSERT_EQ(fcntl(console[1], F_SETFL, 0), 0);
     ASSERT_EQ(fcntl(console[0], F_SETFL, 0), 0);
-    pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir.path().c_str()) != 0 || dup2(console[1], 1) == -1) _exit(121);
-      (void)close_range(3, ~0u, 0);
-      alarm(20);
-      char* env[] = {nullptr};
-      execle(program, program, "a.ok", "a.out", nullptr, env);
-      _exit(127);
-    }
+    pid_t child = spawn({.argv = {program, "a.ok", "a.out"},
+                         .env = std::vector<std::string>{},
+                         .dir = dir.path(),
+                         .handles = {kept, console[1], kept},
+                         .prepare = dakro_test::alarm_after(20)});
     (void)close(console[1]);
     std::optional<std::string> score;
     for (int tries = 0; tries < 500 && score != std::optional<std::string>("\r\n10"); ++tries) {
@@ -412,14 +418,10 @@ TEST(MachineTest, AConsoleThatCannotTakeTheMessageYetCostsNotTheRecord) {
 // asks for, as /proc names it ("400000-403000"): the program is stopped at
 // its start and its map read. Empty when that fails.
 std::string first_mapping(const char* program) {
-  pid_t child = fork();
-  if (child == 0) {
-    (void)personality(ADDR_NO_RANDOMIZE);
-    (void)ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    char* env[] = {nullptr};
-    execle(program, program, nullptr, env);
-    _exit(127);
-  }
+  pid_t child = spawn({.argv = {program}, .env = std::vector<std::string>{}, .prepare = [] {
+                         (void)personality(ADDR_NO_RANDOMIZE);
+                         return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0;
+                       }});
   int status = 0;
   std::string range;
   if (waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
@@ -446,6 +448,8 @@ TEST(MachineTest, AnOpenRefusedOnlyForTheTestedFileIsTheContestants) {
   // just before: the refusal is the tested file's, not the machine's.
   for (const char* program : programs) {
     SCOPED_TRACE(program);
+    if (std::string reason = why_nobody_cannot_run(program); !reason.empty())
+      GTEST_SKIP() << reason;
     std::string range = first_mapping(program);
     ASSERT_FALSE(range.empty());
     ScopedTempDir dir;
@@ -454,7 +458,7 @@ TEST(MachineTest, AnOpenRefusedOnlyForTheTestedFileIsTheContestants) {
     ASSERT_EQ(symlink(("/proc/self/map_files/" + range).c_str(), (dir / "a.out").c_str()), 0);
     EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"},
                           {.unprivileged = true, .fixed_addresses = true}),
-              (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
+              (RunOutcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
   }
 }
 

@@ -54,7 +54,7 @@ command -v dpkg-deb >/dev/null || { echo "skipped: needs dpkg-deb (Debian packag
 DEBFULLNAME="Ana Popescu" DEBEMAIL=ana.popescu@example.org "$CPACK" -G DEB -B "$work/out" \
   --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 dpkg -x "$work"/out/dakro_*.deb "$work/root"
-for program in dakro-testlib dakro-validator dakro-cms; do
+for program in $DAKRO_JUDGES; do
   [ -x "$work/root/usr/bin/$program" ] || { echo "the package has no $program"; exit 1; }
   gzip -dc "$work/root/usr/share/man/man1/$program.1.gz" | head -n 1 | grep -q '^\.TH DAKRO-JUDGES 1'
 done

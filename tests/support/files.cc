@@ -25,6 +25,25 @@ ScopedTempDir::~ScopedTempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+CopiesForEveryone::CopiesForEveryone() {
+  std::filesystem::permissions(
+      dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                       std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                       std::filesystem::perms::others_exec);
+}
+
+std::string CopiesForEveryone::copy(const std::string& path) const {
+  namespace fs = std::filesystem;
+  std::string copy = dir_ / fs::path(path).filename().string();
+  fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+  fs::perms readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                       fs::perms::others_read;
+  if ((fs::status(path).permissions() & fs::perms::owner_exec) != fs::perms::none)
+    readable |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(copy, readable);
+  return copy;
+}
+
 MemoryDisk::MemoryDisk(const std::string& path, long bytes) : path_(path) {
   std::string options = "size=" + std::to_string(bytes);
   mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;

@@ -27,6 +27,23 @@ class ScopedTempDir {
   std::string path_;
 };
 
+/// Copies of files in a fresh directory that every user may enter, for a
+/// test that runs them as another user: the tree where they were built may
+/// sit in a folder that only its owner can enter. The copies go with the
+/// object.
+class CopiesForEveryone {
+ public:
+  CopiesForEveryone();
+
+  /// A copy of the file `path` under its own name, which every user may read
+  /// and, where the file may be run, run.
+  std::string copy(const std::string& path) const;
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  ScopedTempDir dir_;
+};
+
 /// A file system of `bytes` in memory, mounted on the directory `path` for as
 /// long as the object lives, so that a test can fill a disk or have a disk
 /// of its own; mounting needs root.

@@ -3,7 +3,9 @@
 #include "support/spawn.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +61,12 @@ std::function<bool()> alarm_after(unsigned seconds) {
     alarm(seconds);
     return true;
   };
+}
+
+bool hide_devices() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0;
 }
 
 pid_t spawn(const Child& child) {

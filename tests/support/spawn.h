@@ -62,6 +62,12 @@ struct Child {
 /// `seconds`.
 std::function<bool()> alarm_after(unsigned seconds);
 
+/// A `prepare` step that covers /dev with an empty file system in a mount
+/// namespace of the child's own, made private first so that nothing reaches
+/// the rest of the system: no null device can then take the place of a
+/// closed standard handle. Needs root; false where it cannot be done.
+bool hide_devices();
+
 /// Starts `child`: its process, or -1 when none could be made. A program
 /// starts with no descriptor of the harness's but its standard handles (a
 /// bound on its descriptors means the same anywhere); a body keeps them all.

@@ -1,31 +1,26 @@
-# The Windows program, cross-compiled with mingw-w64 in a build tree of its
-# own, and the end-to-end suite run against it under Wine. Without the tools
-# one test is reported as skipped, naming the packages that bring them.
-find_program(DAKRO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+# The end-to-end suite run against the Windows program (cmake/other_systems.cmake)
+# under Wine. Without the tools one test is reported as skipped, naming the
+# packages that bring them.
 find_program(DAKRO_WINE wine)
 find_program(DAKRO_WINEBOOT wineboot)
 find_program(DAKRO_WINESERVER wineserver)
-find_program(DAKRO_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
-set(dakro_wine_packages "g++-mingw-w64-x86-64-posix wine wine64")
 
-if(NOT DAKRO_MINGW_CXX OR NOT DAKRO_MINGW_OBJDUMP OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT
-   OR NOT DAKRO_WINESERVER)
-  dakro_skipped_suite(wine. "the Windows tests need the Debian packages ${dakro_wine_packages}")
+if(NOT TARGET dakro_windows OR NOT DAKRO_WINE OR NOT DAKRO_WINEBOOT OR NOT DAKRO_WINESERVER)
+  dakro_skipped_suite(wine. wine
+    "the Windows tests need the Debian packages g++-mingw-w64-x86-64-posix wine wine64")
   return()
 endif()
-
-include(ExternalProject)
-set(dakro_windows_dir ${CMAKE_BINARY_DIR}/windows)
 set(DAKRO_WINDOWS_PROGRAM ${dakro_windows_dir}/dakro.exe)
-ExternalProject_Add(dakro_windows
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${dakro_windows_dir}
-  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${DAKRO_WINDOWS_PROGRAM}
-  INSTALL_COMMAND "")
 
-set(DAKRO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/prefix)
+# The prefix is the user's, one for each Wine version, in the user's cache
+# folder and shared by every build tree (prefix.sh); -DDAKRO_WINE_PREFIX=PATH
+# names another.
+if(NOT DAKRO_WINE_PREFIX)
+  execute_process(COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh where ${DAKRO_WINE}
+                          ${CMAKE_BINARY_DIR}/wine/prefix
+                  OUTPUT_VARIABLE DAKRO_WINE_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(dakro_wine_runner ${CMAKE_BINARY_DIR}/wine/wine)
 # Debian's `wine` is a shell script that chooses Wine's loader, which then
 # looks for a preloader that Debian leaves out and, finding none, starts
@@ -66,21 +61,26 @@ foreach(dakro_helper hold_lock hold_open silent_pipe next_in_console)
 endforeach()
 add_custom_target(dakro_wine_helpers DEPENDS ${dakro_wine_helpers})
 
+# Where the prefix is for a user and a Wine version.
+dakro_test(wine.prefix.where SYSTEM wine TIMEOUT 30
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix_test.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh)
+
 # Wine's first start in a new prefix takes seconds; it is done once, before
 # the tests, rather than inside the first of them.
-dakro_test(wine.prefix TIMEOUT 300 PROPERTIES FIXTURES_SETUP wine_prefix
+dakro_test(wine.prefix SYSTEM wine TIMEOUT 300 PROPERTIES FIXTURES_SETUP wine_prefix
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine/prefix.sh ${DAKRO_WINE_PREFIX}
                    ${DAKRO_WINEBOOT} ${DAKRO_WINESERVER} ${DAKRO_WINE})
 
 # The end-to-end suite against the Windows program.
 add_dependencies(dakro_e2e_tests dakro_windows dakro_wine_helpers)
-dakro_test_suite(dakro_e2e_tests PREFIX wine. EMULATED TIMEOUT 120
+dakro_test_suite(dakro_e2e_tests PREFIX wine. SYSTEM wine EMULATED TIMEOUT 120
   ENVIRONMENT DAKRO_BACKEND=wine DAKRO_PROGRAM=${DAKRO_WINDOWS_PROGRAM}
               DAKRO_EMULATOR=${dakro_wine_runner} DAKRO_WINDOWS_HELPERS=${CMAKE_BINARY_DIR}/wine
   PROPERTIES FIXTURES_REQUIRED wine_prefix)
 
-dakro_test(wine.package.zip EMULATED TIMEOUT 120 ENVIRONMENT ${dakro_package_tools}
-           PROPERTIES FIXTURES_REQUIRED wine_prefix LABELS package
+dakro_test(wine.package.zip SYSTEM wine EMULATED TIMEOUT 120 ENVIRONMENT ${dakro_package_tools}
+           LABELS package PROPERTIES FIXTURES_REQUIRED wine_prefix
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/zip_test.sh ${dakro_windows_dir}
                    ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${DAKRO_MINGW_OBJDUMP})
 
@@ -92,7 +92,7 @@ add_custom_command(OUTPUT ${dakro_solutions}
           ${CMAKE_CURRENT_SOURCE_DIR}/examples/solution.cc
   DEPENDS examples/solution.cc)
 add_custom_target(dakro_wine_solutions ALL DEPENDS ${dakro_solutions})
-dakro_test(wine.example.grade EMULATED TIMEOUT 300 PROPERTIES FIXTURES_REQUIRED wine_prefix
+dakro_test(wine.example.grade SYSTEM wine EMULATED TIMEOUT 300 PROPERTIES FIXTURES_REQUIRED wine_prefix
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_windows.sh
                    ${PROJECT_SOURCE_DIR}/examples/windows/grade.bat ${DAKRO_WINDOWS_PROGRAM}
                    ${DAKRO_WINE} ${DAKRO_WINE_PREFIX} ${dakro_solutions})
