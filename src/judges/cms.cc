@@ -14,7 +14,7 @@ judges::Message line;
 
 [[noreturn]] void evaluation_failed(std::string_view reason) {
   line << "dakro-cms: " << reason << "\n";
-  (void)judges::write_plain(sys::standard_error_handle(), line.text());
+  (void)textio::write_report(textio::standard_error_report(), line.text());
   textio::exit_step(evaluation_failure);
 }
 
@@ -22,10 +22,10 @@ judges::Message line;
 // tell nothing of the expected answer.
 [[noreturn]] void outcome(bool correct) {
   using namespace std::string_view_literals;
-  if (!judges::write_plain(sys::standard_output_handle(), correct ? "1.0\n"sv : "0.0\n"sv))
+  if (!textio::write_report(textio::standard_output_report(), correct ? "1.0\n"sv : "0.0\n"sv))
     evaluation_failed("cannot write the outcome");
-  (void)judges::write_plain(sys::standard_error_handle(),
-                            correct ? "translate:success\n"sv : "translate:wrong\n"sv);
+  (void)textio::write_report(textio::standard_error_report(),
+                             correct ? "translate:success\n"sv : "translate:wrong\n"sv);
   textio::exit_step(0);
 }
 
@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
   if (argc != 4) evaluation_failed("usage: dakro-cms input correct_output user_output");
   textio::Stream* answer = textio::open_stream(argv[2], "r");
   if (answer == nullptr) evaluation_failed(judges::no_answer);
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* output = textio::open_stream(argv[3], "r", &why);
-  if (output == nullptr && why == textio::OpenFailure::system)
+  if (output == nullptr && why == textio::OpenFailure::machine)
     evaluation_failed("the machine could not open the user output");
   if (output == nullptr) outcome(false);
   judges::Verdict verdict = judges::judge(*answer, *output).verdict;

@@ -1,11 +1,9 @@
-// dakro's verdict told for a jury, and the plain writes of the judges'
-// programs.
+// dakro's verdict told for a jury.
 #include "judges/judgement.h"
 
 #include <span>
 
 #include "dakro/token.h"
-#include "textio/waits.h"
 
 namespace judges {
 
@@ -96,41 +94,6 @@ Message& operator<<(Message& message, const Judgement& judgement) {
   message << ", found ";
   tell(message, judgement.found);
   return message;
-}
-
-bool write_plain(sys::Handle handle, std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t written = 0;
-  while (written < text.size()) {
-    std::size_t count = 0;
-    if (textio::waits::write(handle, bytes + written, text.size() - written, count) !=
-            sys::Result::done ||
-        count == 0)
-      return false;
-    written += count;
-  }
-  return true;
-}
-
-bool open_report(const char* name, sys::Handle& handle) {
-  // Created when missing; a file that is there already is emptied, unless it
-  // is no ordinary file (a device or a pipe a judge names), which is written
-  // as it is.
-  for (int round = 0; round < 2; ++round) {
-    sys::Result created = textio::waits::open(sys::create_for_appending, name, handle);
-    if (created == sys::Result::done) return true;
-    if (created != sys::Result::exists) return false;
-    sys::Result opened = textio::waits::open(sys::open_for_appending, name, handle);
-    if (opened == sys::Result::missing) continue;
-    if (opened != sys::Result::done) return false;
-    sys::FileStatus status;
-    if (sys::file_status(handle, status) == sys::Result::done &&
-        (status.kind != sys::Kind::ordinary || sys::truncate(handle, 0) == sys::Result::done))
-      return true;
-    sys::close(handle);
-    return false;
-  }
-  return false;
 }
 
 }  // namespace judges

@@ -1,13 +1,11 @@
 // What the programs that run inside other judges share: dakro's verdict on
-// two answer streams, told in a short message for a jury, and the plain
-// bytes they write for their judge.
+// two answer streams, told in a short message for a jury.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "sys/sys.h"
 #include "textio/textio.h"
 
 namespace judges {
@@ -63,14 +61,5 @@ Message& operator<<(Message& message, const Judgement& judgement);
 /// The messages of the files that cannot be used.
 inline constexpr std::string_view no_answer = "the expected answer cannot be read";
 inline constexpr std::string_view no_output = "the output cannot be read";
-
-/// Writes every byte of `text` where `handle` stands (standard output or
-/// error), or at the end of a file that open_report opened, as it is: the
-/// judges read LF line ends. False when the system refused part of it.
-bool write_plain(sys::Handle handle, std::string_view text);
-
-/// Creates `name` afresh for a report, or empties the file it names; false
-/// when neither can be done.
-bool open_report(const char* name, sys::Handle& handle);
 
 }  // namespace judges

@@ -70,21 +70,21 @@ void as_xml(const Outcome& outcome) {
 // standard error that points to it. A result file that cannot be written
 // is a failure of the checker, never a contestant's verdict.
 [[noreturn]] void quit(const Outcome& outcome) {
-  sys::Handle standard_error = sys::standard_error_handle();
+  textio::Report standard_error = textio::standard_error_report();
   if (appes)
     as_xml(outcome);
   else
     report << outcome.prefix << message.text() << "\n";
   if (result_file == nullptr) {
-    (void)judges::write_plain(standard_error, report.text());
+    (void)textio::write_report(standard_error, report.text());
     textio::exit_step(outcome.status);
   }
-  sys::Handle file;
-  if (judges::open_report(result_file, file) && judges::write_plain(file, report.text())) {
-    (void)judges::write_plain(standard_error, "See file to check exit message\n");
+  textio::Report file;
+  if (textio::open_report(result_file, file) && textio::write_report(file, report.text())) {
+    (void)textio::write_report(standard_error, "See file to check exit message\n");
     textio::exit_step(outcome.status);
   }
-  (void)judges::write_plain(standard_error, "FAIL cannot write the result file\n");
+  (void)textio::write_report(standard_error, "FAIL cannot write the result file\n");
   textio::exit_step(status::fail);
 }
 
@@ -121,11 +121,11 @@ int main(int argc, char** argv) {
   // The answer first, as dakro tries it first: without it no verdict can be
   // told, whatever the output holds. The input says nothing to the verdict
   // and is not opened.
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* answer = textio::open_stream(args[3], "r");
   if (answer == nullptr) quit(fail, judges::no_answer);
   textio::Stream* output = textio::open_stream(args[2], "r", &why);
-  if (output == nullptr && why == textio::OpenFailure::system)
+  if (output == nullptr && why == textio::OpenFailure::machine)
     quit(fail, "the machine could not open the output");
   if (output == nullptr) quit(presentation_error, judges::no_output);
 

@@ -25,14 +25,14 @@ judges::Message line;
 [[noreturn]] void judge_error(const char* reason, const char* name = "") {
   line = {};
   line << "dakro-validator: " << reason << name << "\n";
-  (void)judges::write_plain(sys::standard_error_handle(), line.text());
+  (void)textio::write_report(textio::standard_error_report(), line.text());
   textio::exit_step(status::judge_error);
 }
 
 // The one line of judgemessage.txt, then the verdict.
-[[noreturn]] void verdict(sys::Handle feedback, int status) {
+[[noreturn]] void verdict(textio::Report feedback, int status) {
   line << "\n";
-  if (!judges::write_plain(feedback, line.text()))
+  if (!textio::write_report(feedback, line.text()))
     judge_error("cannot write the feedback file ", feedback_file);
   textio::exit_step(status);
 }
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     line << "dakro-validator: unknown arguments:";
     for (int i = 4; i < argc; ++i) line << " " << argv[i];
     line << "\n";
-    (void)judges::write_plain(sys::standard_error_handle(), line.text());
+    (void)textio::write_report(textio::standard_error_report(), line.text());
     textio::exit_step(status::judge_error);
   }
 
@@ -67,14 +67,14 @@ int main(int argc, char** argv) {
   std::memcpy(name, argv[3], folder);
   if (!separated) name[folder++] = '/';
   std::memcpy(name + folder, feedback_file, sizeof feedback_file);
-  sys::Handle feedback;
-  if (!judges::open_report(name, feedback)) judge_error("cannot write the feedback file ", name);
+  textio::Report feedback;
+  if (!textio::open_report(name, feedback)) judge_error("cannot write the feedback file ", name);
 
   // The team's output, as the judge hands it over on standard input. One
   // that cannot be used is the team's, as a tested file is for dakro.
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* output = textio::open_standard_input(&why);
-  if (output == nullptr && why == textio::OpenFailure::system)
+  if (output == nullptr && why == textio::OpenFailure::machine)
     judge_error("the machine could not open the team output");
   if (output == nullptr) {
     line << judges::no_output;

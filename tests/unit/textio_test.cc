@@ -225,9 +225,9 @@ TEST_F(TextioTest, StreamsBeyondARunsThreeFilesFailAsTheMachinesLimit) {
     open[i] = textio::open_stream(name(i).c_str(), "r");
     ASSERT_NE(open[i], nullptr);
   }
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   EXPECT_EQ(textio::open_stream(name(3).c_str(), "r", &why), nullptr);
-  EXPECT_EQ(why, textio::OpenFailure::system);
+  EXPECT_EQ(why, textio::OpenFailure::machine);
   // A closed stream's slot serves the next open.
   (void)textio::close_stream(*open[1]);
   open[1] = textio::open_stream(name(3).c_str(), "r");
@@ -402,9 +402,9 @@ TEST_F(FaultTest, ACallAnsweredAgainForEverIsGivenUp) {
     (void)textio::close_stream(*in);
   }
   faults.opens = {.interrupted = for_ever};
-  textio::OpenFailure why = textio::OpenFailure::system;
+  textio::OpenFailure why = textio::OpenFailure::machine;
   EXPECT_EQ(textio::open_stream((dir / "in").c_str(), "r", &why), nullptr);
-  EXPECT_EQ(why, textio::OpenFailure::unusable);
+  EXPECT_EQ(why, textio::OpenFailure::file);
   EXPECT_EQ(faults.opens.calls, textio::waits::again_at_once_bound);
 }
 
@@ -436,29 +436,45 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
     dakro_test::CallPlan ScopedFaults::*calls;
     int error;
     textio::OpenFailure why;
+    // An answer file opened earlier in the run, through the same call.
+    bool after_an_answer = false;
   } cases[] = {
-      {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::system},
-      {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::system},
-      {"no memory", &ScopedFaults::opens, ENOMEM, textio::OpenFailure::system},
+      {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::machine},
+      {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::machine},
+      {"no memory", &ScopedFaults::opens, ENOMEM, textio::OpenFailure::machine},
       // A policy such as a seccomp filter refusing the call, or a file that
-      // only some may open: the caller knows which.
-      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::refused},
-      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::refused},
+      // only some may open: the machine's while no answer has opened.
+      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::machine},
+      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::machine},
+      // The same call went through for an answer just before: the file's.
+      {"a call refused after an answer opened", &ScopedFaults::opens, EPERM,
+       textio::OpenFailure::file, true},
+      {"a status refused after an answer opened", &ScopedFaults::statuses, EPERM,
+       textio::OpenFailure::file, true},
+      {"no descriptor left after an answer opened", &ScopedFaults::opens, EMFILE,
+       textio::OpenFailure::machine, true},
       // The file's own permissions, or the file itself.
-      {"no access", &ScopedFaults::opens, EACCES, textio::OpenFailure::unusable},
-      {"a loop of links", &ScopedFaults::opens, ELOOP, textio::OpenFailure::unusable},
-      {"a status that cannot be told", &ScopedFaults::statuses, EIO, textio::OpenFailure::unusable},
-      {"no memory to tell it", &ScopedFaults::statuses, ENOMEM, textio::OpenFailure::system},
+      {"no access", &ScopedFaults::opens, EACCES, textio::OpenFailure::file},
+      {"a loop of links", &ScopedFaults::opens, ELOOP, textio::OpenFailure::file},
+      {"a status that cannot be told", &ScopedFaults::statuses, EIO, textio::OpenFailure::file},
+      {"no memory to tell it", &ScopedFaults::statuses, ENOMEM, textio::OpenFailure::machine},
   };
   write_file(dir / "in", "42");
+  write_file(dir / "answer", "42");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    faults.*c.calls = {.failing = 1, .error = c.error};
-    textio::OpenFailure why = c.why == textio::OpenFailure::system ? textio::OpenFailure::unusable
-                                                                   : textio::OpenFailure::system;
-    EXPECT_EQ(textio::open_stream((dir / "in").c_str(), "r", &why), nullptr);
-    EXPECT_EQ(why, c.why);
-    faults.*c.calls = {};
+    // Each case in a child: whether an answer opened is the run's.
+    auto run = [&] {
+      textio::Stream* answer =
+          c.after_an_answer ? textio::open_stream((dir / "answer").c_str(), "r") : nullptr;
+      faults.*c.calls = {.failing = 1, .error = c.error};
+      textio::OpenFailure why = c.why == textio::OpenFailure::machine
+                                    ? textio::OpenFailure::file
+                                    : textio::OpenFailure::machine;
+      bool refused = textio::open_stream((dir / "in").c_str(), "r", &why) == nullptr;
+      _exit(refused && why == c.why && (answer != nullptr) == c.after_an_answer ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
   }
 }
 
@@ -471,12 +487,12 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
   (void)close(STDOUT_FILENO);
   textio::prepare_standard_streams();
   if (refuse_move) faults.duplicates = {.failing = 1, .error = EPERM};
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* in = textio::open_stream(name.c_str(), "r", &why);
   char target[64] = {};
   bool placeholder = readlink("/proc/self/fd/1", target, sizeof target - 1) > 0 &&
                      std::string(target) == "/dev/null";
-  bool as_expected = refuse_move ? in == nullptr && why == textio::OpenFailure::system
+  bool as_expected = refuse_move ? in == nullptr && why == textio::OpenFailure::machine
                                  : in != nullptr && placeholder;
   _exit(as_expected ? 0 : 1);
 }
