@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   if (output == nullptr && why == textio::OpenFailure::machine)
     evaluation_failed("the machine could not open the user output");
   if (output == nullptr) outcome(false);
-  judges::Verdict verdict = judges::judge(*answer, *output).verdict;
-  if (verdict == judges::Verdict::answer_unreadable) evaluation_failed(judges::no_answer);
-  outcome(verdict == judges::Verdict::accepted);
+  dakro::Outcome found = judges::judge(*answer, *output).outcome;
+  if (found == dakro::Outcome::expected_unreadable) evaluation_failed(judges::no_answer);
+  outcome(found == dakro::Outcome::equal);
 }

@@ -3,8 +3,6 @@
 
 #include <span>
 
-#include "dakro/token.h"
-
 namespace judges {
 
 Message& Message::operator<<(std::string_view text) {
@@ -57,35 +55,25 @@ void tell(Message& message, int byte) {
 }  // namespace
 
 Judgement judge(textio::Stream& answer, textio::Stream& output) {
-  Judgement judgement{Verdict::rejected};
-  switch (dakro::compare_tokens(answer, output, &judgement.same_bytes)) {
-    case dakro::Outcome::expected_unreadable:
-      judgement.verdict = Verdict::answer_unreadable;
-      break;
-    case dakro::Outcome::tested_unreadable:
-      judgement.verdict = Verdict::output_unreadable;
-      break;
-    case dakro::Outcome::equal:
-      judgement.verdict = Verdict::accepted;
-      break;
-    case dakro::Outcome::different:
-      judgement.expected = byte_in_hand(answer);
-      judgement.found = byte_in_hand(output);
-      break;
+  Judgement judgement{dakro::Outcome::different};
+  judgement.outcome = dakro::compare_tokens(answer, output, &judgement.same_bytes);
+  if (judgement.outcome == dakro::Outcome::different) {
+    judgement.expected = byte_in_hand(answer);
+    judgement.found = byte_in_hand(output);
   }
   return judgement;
 }
 
 Message& operator<<(Message& message, const Judgement& judgement) {
-  switch (judgement.verdict) {
-    case Verdict::answer_unreadable:
+  switch (judgement.outcome) {
+    case dakro::Outcome::expected_unreadable:
       return message << no_answer;
-    case Verdict::output_unreadable:
+    case dakro::Outcome::tested_unreadable:
       return message << no_output;
-    case Verdict::accepted:
+    case dakro::Outcome::equal:
       if (judgement.same_bytes == 0) return message << "neither file holds a token";
       return message << "the first tokens are equal (length " << judgement.same_bytes << ")";
-    case Verdict::rejected:
+    case dakro::Outcome::different:
       break;
   }
   if (judgement.same_bytes == 0 && judgement.found < 0) return message << "no token in the output";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dakro/token.h"
 #include "textio/textio.h"
 
 namespace judges {
@@ -31,21 +32,14 @@ class Message {
   std::size_t size_ = 0;
 };
 
-/// dakro's verdict on the first tokens of two answer streams.
-enum class Verdict {
-  accepted,           // the tokens are equal: dakro gives 10 points
-  rejected,           // they differ: dakro gives 0 points
-  answer_unreadable,  // the expected answer could not be read up to the verdict
-  output_unreadable,  // the contestant's output could not be read up to the verdict
-};
-
-/// A verdict and what a jury is told of it: the tokens' length when they are
-/// equal, else the byte where they first differ and what each holds there.
+/// dakro's outcome and what a jury is told of it: the tokens' length when
+/// they are equal, else the byte where they first differ and what each holds
+/// there.
 struct Judgement {
-  Verdict verdict;
+  dakro::Outcome outcome;
   /// How many leading bytes the tokens share.
   std::uint64_t same_bytes = 0;
-  /// After `rejected`: each file's byte where the tokens first differ, or -1
+  /// After `different`: each file's byte where the tokens first differ, or -1
   /// where its token has ended.
   int expected = -1;
   int found = -1;

@@ -15,17 +15,18 @@ inline constexpr int presentation_error = 2;  // the output is missing or cannot
 inline constexpr int fail = 3;                // the checker could not judge
 }  // namespace status
 
-struct Outcome {
+/// One way the checker ends, as testlib-style judges read it.
+struct Ending {
   int status;
   std::string_view prefix;  // on standard error and in a bare result file
   std::string_view xml;     // the outcome attribute of the XML result
 };
 
-constexpr Outcome ok{status::ok, "ok ", "accepted"};
-constexpr Outcome wrong_answer{status::wrong_answer, "wrong answer ", "wrong-answer"};
-constexpr Outcome presentation_error{status::presentation_error, "wrong output format ",
-                                     "presentation-error"};
-constexpr Outcome fail{status::fail, "FAIL ", "fail"};
+constexpr Ending ok{status::ok, "ok ", "accepted"};
+constexpr Ending wrong_answer{status::wrong_answer, "wrong answer ", "wrong-answer"};
+constexpr Ending presentation_error{status::presentation_error, "wrong output format ",
+                                    "presentation-error"};
+constexpr Ending fail{status::fail, "FAIL ", "fail"};
 
 constexpr std::string_view usage =
     "Program must be run with the following arguments: "
@@ -42,8 +43,8 @@ judges::Message report;
 
 // testlib's XML form. The quotes of a quoted byte stay, and every byte of a
 // message is printable ASCII already.
-void as_xml(const Outcome& outcome) {
-  report << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"" << outcome.xml
+void as_xml(const Ending& ending) {
+  report << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"" << ending.xml
          << "\">";
   for (char c : message.text()) {
     switch (c) {
@@ -69,28 +70,28 @@ void as_xml(const Outcome& outcome) {
 // The message on standard error, or in the result file with a line on
 // standard error that points to it. A result file that cannot be written
 // is a failure of the checker, never a contestant's verdict.
-[[noreturn]] void quit(const Outcome& outcome) {
+[[noreturn]] void quit(const Ending& ending) {
   textio::Report standard_error = textio::standard_error_report();
   if (appes)
-    as_xml(outcome);
+    as_xml(ending);
   else
-    report << outcome.prefix << message.text() << "\n";
+    report << ending.prefix << message.text() << "\n";
   if (result_file == nullptr) {
     (void)textio::write_report(standard_error, report.text());
-    textio::exit_step(outcome.status);
+    textio::exit_step(ending.status);
   }
   textio::Report file;
   if (textio::open_report(result_file, file) && textio::write_report(file, report.text())) {
     (void)textio::write_report(standard_error, "See file to check exit message\n");
-    textio::exit_step(outcome.status);
+    textio::exit_step(ending.status);
   }
   (void)textio::write_report(standard_error, "FAIL cannot write the result file\n");
   textio::exit_step(status::fail);
 }
 
-[[noreturn]] void quit(const Outcome& outcome, std::string_view text) {
+[[noreturn]] void quit(const Ending& ending, std::string_view text) {
   message << text;
-  quit(outcome);
+  quit(ending);
 }
 
 }  // namespace
@@ -131,14 +132,14 @@ int main(int argc, char** argv) {
 
   judges::Judgement judgement = judges::judge(*answer, *output);
   message << judgement;
-  switch (judgement.verdict) {
-    case judges::Verdict::accepted:
+  switch (judgement.outcome) {
+    case dakro::Outcome::equal:
       quit(ok);
-    case judges::Verdict::rejected:
+    case dakro::Outcome::different:
       quit(wrong_answer);
-    case judges::Verdict::answer_unreadable:
+    case dakro::Outcome::expected_unreadable:
       quit(fail);
-    case judges::Verdict::output_unreadable:
+    case dakro::Outcome::tested_unreadable:
       break;
   }
   quit(presentation_error);

@@ -83,13 +83,13 @@ int main(int argc, char** argv) {
 
   judges::Judgement judgement = judges::judge(*answer, *output);
   line << judgement;
-  switch (judgement.verdict) {
-    case judges::Verdict::accepted:
+  switch (judgement.outcome) {
+    case dakro::Outcome::equal:
       verdict(feedback, status::accepted);
-    case judges::Verdict::rejected:
-    case judges::Verdict::output_unreadable:
+    case dakro::Outcome::different:
+    case dakro::Outcome::tested_unreadable:
       verdict(feedback, status::wrong_answer);
-    case judges::Verdict::answer_unreadable:
+    case dakro::Outcome::expected_unreadable:
       break;
   }
   judge_error("cannot read the answer file ", argv[2]);

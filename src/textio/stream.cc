@@ -12,9 +12,10 @@
 namespace textio {
 
 struct Stream {
-  // Nothing but zeros here, so the table of streams costs no bytes of the
-  // program file; reset gives each stream its handle. The buffer comes last:
-  // a run that moves a few bytes touches only the start of each slot it uses.
+  // Every initialiser is zero, so the table of streams goes to the data that
+  // the program file holds no bytes of; reset gives each stream its values
+  // before any is read. The buffer comes last: a run that moves a few bytes
+  // touches only the start of each slot it uses.
   sys::Handle handle = 0;
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
@@ -57,10 +58,8 @@ constexpr unsigned char lf = 0x0A;
 constexpr unsigned char end_of_file_mark = 0x1A;
 
 // Slot 0 is standard output; the file streams take the first free slot after
-// it. As many slots as a run has streams (the expected answer, the score file
-// and the tested file besides): the whole table then fits, beside the
-// initialised data, in the one page of data that every run touches, and
-// the kernel maps no page of zeroed data that no run would use.
+// it. As many slots as a run has streams: the expected answer, the score file
+// and the tested file besides.
 constexpr std::size_t slot_count = 4;
 
 // An ordinary file whose token goes on is read many blocks at a time, into a
@@ -79,15 +78,15 @@ static_assert(large_read_size % buffer_size == 0);
 constexpr std::size_t large_block_size = large_read_size > buffer_size ? large_read_size : 1;
 constexpr std::size_t large_block_alignment = large_block_size > 1 ? 64 : 1;
 
-// The table and the large blocks in one object, the table first: so the
-// table stays beside the initialised data, whatever order the compiler lays
-// out objects in, and the large blocks come after everything a run touches.
-// (The DOS link script finds the table by the word "slots" in its name.)
+// The table and the large blocks in one object, the table first, so that the
+// large blocks, which only a long token reaches, come after the table
+// whatever order the compiler lays out objects in. (The DOS link script finds
+// the table by the word "slots" in its name.)
 struct SlotsAndLargeBlocks {
   Stream slots[slot_count];
   alignas(large_block_alignment) unsigned char large_blocks[slot_count - 1][large_block_size] = {};
 };
-// Zeros at the start, with nothing for the start-up to run.
+// Nothing for the start-up to run.
 constinit SlotsAndLargeBlocks slots_and_large_blocks;
 constexpr auto& slots = slots_and_large_blocks.slots;
 constexpr auto& large_blocks = slots_and_large_blocks.large_blocks;
@@ -96,8 +95,7 @@ constexpr auto& large_blocks = slots_and_large_blocks.large_blocks;
 // slot at or above it is read. So the exit step reads no slot that the run
 // has not touched, and no field of a slot is read before reset has
 // written it: the table need not start as zeros (the DOS start-up leaves it
-// as it finds it). In the initialised data, beside the start of the table,
-// rather than alone somewhere in the zeroed data.
+// as it finds it).
 std::size_t slots_taken = 1;
 
 Stream* free_file_slot() {

@@ -157,8 +157,8 @@ TEST_F(TextioTest, AppendingCreatesAnOrdinaryFileAndKeepsWhatAFileHolds) {
 
   textio::write_text(*created, "\n10");
   textio::write_text(*existing, "\n0");
-  EXPECT_TRUE(textio::close_stream(*created));
-  EXPECT_TRUE(textio::close_stream(*existing));
+  EXPECT_TRUE(textio::finish_stream(*created));
+  EXPECT_TRUE(textio::finish_stream(*existing));
   EXPECT_EQ(escaped(*read_file(dir / "new")), escaped("\r\n10"));
   // The Ctrl-Z stays where it was; the record goes after it.
   EXPECT_EQ(escaped(*read_file(dir / "old")), escaped("\r\n10" + ctrl_z + "\r\n0"));
@@ -173,7 +173,7 @@ TEST_F(TextioTest, BufferedOutputWaitsAndLandsAtTheFilesEndOfThatMoment) {
   write_file(dir / "score", "\r\n10");
   EXPECT_TRUE(textio::flush_stream(*out));
   EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n10\r\n0"));
-  (void)textio::close_stream(*out);
+  (void)textio::finish_stream(*out);
 }
 
 TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
@@ -182,7 +182,7 @@ TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
   textio::write_text(*out, std::string(600, '\n'));
   EXPECT_EQ(read_file(dir / "out")->size(), 2 * textio::buffer_size);
   textio::write_text(*out, "\a\t");
-  (void)textio::close_stream(*out);
+  (void)textio::finish_stream(*out);
   std::string expected;
   for (int i = 0; i < 600; ++i) expected += "\r\n";
   EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected + "\a\t"));
@@ -209,7 +209,7 @@ TEST_F(TextioTest, ABufferGoesOutInWholeBlocksWithNoLineEndSplit) {
     ASSERT_NE(out, nullptr);
     textio::write_text(*out, c.text);
     EXPECT_EQ(read_file(dir / "out")->size(), c.written_at_once);
-    EXPECT_TRUE(textio::close_stream(*out));
+    EXPECT_TRUE(textio::finish_stream(*out));
     std::string expected;
     for (char byte : c.text) expected += byte == '\n' ? "\r\n" : std::string(1, byte);
     EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected));
@@ -249,7 +249,7 @@ TEST_F(FaultTest, AFailedWriteOutIsReportedAndNotRetried) {
   EXPECT_FALSE(textio::flush_stream(*out));
   // Nothing is left over to be written later in pieces: the stream stays
   // failed, but the next write-out has no old bytes to send.
-  EXPECT_FALSE(textio::close_stream(*out));
+  EXPECT_FALSE(textio::finish_stream(*out));
   EXPECT_EQ(faults.writes.calls, 1);
 }
 
@@ -280,7 +280,7 @@ TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
     ASSERT_NE(out, nullptr);
     faults.writes = c.writes;
     textio::write_text(*out, "\n10");
-    EXPECT_EQ(textio::close_stream(*out), c.written);
+    EXPECT_EQ(textio::finish_stream(*out), c.written);
     EXPECT_EQ(escaped(*read_file(dir / "score")), escaped(c.file));
     EXPECT_EQ(faults.writes.calls, c.calls);
   }
@@ -416,7 +416,7 @@ TEST_F(FaultTest, AScoreFileCreatedMeanwhileByAnotherRunIsOpenedAsItIs) {
   textio::Stream* out = textio::open_stream(score.c_str(), "a");
   ASSERT_NE(out, nullptr);
   textio::write_text(*out, "\n0");
-  EXPECT_TRUE(textio::close_stream(*out));
+  EXPECT_TRUE(textio::finish_stream(*out));
   EXPECT_EQ(escaped(*read_file(score)), escaped("\r\n10\r\n0"));
   EXPECT_EQ(faults.appending_opens, 2);
   EXPECT_EQ(faults.creates, 1);
