@@ -59,9 +59,11 @@ int main(int argc, char** argv) {
   textio::Stream* tested = textio::open_stream(argv[2], "r", &why);
   // A tested file that the machine could not open is no fault of the
   // contestant: the run records nothing and ends as a run that could not
-  // be checked.
-  if (tested == nullptr)
-    end(why == textio::OpenFailure::machine ? ending::no_score_file : ending::no_tested_file,
-        score);
+  // be checked, leaving no score file that it made itself.
+  if (tested == nullptr && why == textio::OpenFailure::machine) {
+    textio::abandon_stream(*score);
+    end(ending::no_score_file);
+  }
+  if (tested == nullptr) end(ending::no_tested_file, score);
   end(ending_of(dakro::compare_tokens(*expected, *tested)), score);
 }

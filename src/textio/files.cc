@@ -90,7 +90,13 @@ sys::Result open_or_create(const char* name, sys::Handle& handle, bool& created)
     sys::Result opened = open_off_standard_output(sys::open_for_appending, name, handle);
     if (opened != sys::Result::missing || round > 0) return opened;
     created = true;
-    sys::Result made = open_off_standard_output(sys::create_for_appending, name, handle);
+    sys::Result made = waits::open(sys::create_for_appending, name, handle);
+    if (made == sys::Result::done) {
+      made = keep_off_standard_output(handle);
+      // A file this run made and cannot use is not left behind.
+      if (made != sys::Result::done) (void)sys::remove(name);
+      return made;
+    }
     if (made != sys::Result::exists) return made;
   }
 }
@@ -139,6 +145,13 @@ bool open_score(const char* name, Opened& file, OpenFailure& why) {
   why = told == sys::Result::done ? OpenFailure::file : failure_of(told, false);
   sys::close(file.handle);
   return false;
+}
+
+void close_created(sys::Handle handle, const char* name) {
+  std::uint64_t at = 0, size = 0;
+  bool empty = sys::position_and_size(handle, at, size) && size == 0;
+  sys::close(handle);
+  if (empty) (void)sys::remove(name);
 }
 
 std::size_t write_all(sys::Handle handle, const unsigned char* bytes, std::size_t size) {

@@ -37,6 +37,13 @@ bool open_score(const char* name, Opened& file, OpenFailure& why);
 /// open and a report's. Gives the last open's answer.
 sys::Result open_or_create(const char* name, sys::Handle& handle, bool& created);
 
+/// Releases the handle of a file that this run created as `name`, and removes
+/// the file when it holds no byte: a run that leaves no record in the score
+/// file it made leaves no score file. A file with a byte in it (another
+/// run's record among them) stays, and so does one that the system will not
+/// remove while another program has it open.
+void close_created(sys::Handle handle, const char* name);
+
 /// Writes every byte where `handle` stands, going on after short writes and
 /// waiting for a turn another program holds. Returns how many went; fewer
 /// than `size` when the system refused the rest.

@@ -32,6 +32,8 @@ struct Stream {
   /// Input: the moment by which the whole read must be done (waits::read),
   /// 0 for an ordinary file.
   std::uint64_t done_by = 0;
+  /// Output: the name of the file, when this run created it.
+  const char* created_name = nullptr;
   /// Which file the stream is, so that no other stream of the run reads it.
   sys::Identity identity;
   bool in_use = false;
@@ -116,6 +118,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.in_use = true;
   stream.buffered = buffered;
   stream.identity = {};
+  stream.created_name = nullptr;
   stream.appending = false;
   stream.uncuttable = false;
   stream.at_end = false;
@@ -178,6 +181,7 @@ Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
   }
   reset(*stream, file.handle, true);
   stream->appending = appending;
+  if (file.created) stream->created_name = name;
   stream->uncuttable = appending && file.status.takes_only_appends;
   stream->identity = file.status.identity;
   stream->unread = appending ? 0 : file.status.size;
@@ -310,10 +314,20 @@ bool close_stream(Stream& stream) {
 
 bool finish_stream(Stream& out) {
   bool written = flush_stream(out);
+  out.in_use = false;
+  if (!written && out.created_name != nullptr) {
+    files::close_created(out.handle, out.created_name);
+    return false;
+  }
   // Even after a failed flush: the system may hold part of the writes.
   bool finished = sys::finish_writing(out.handle) == sys::Result::done;
-  out.in_use = false;
   return written && finished;
+}
+
+void abandon_stream(Stream& out) {
+  out.pending = 0;
+  out.in_use = false;
+  if (out.created_name != nullptr) files::close_created(out.handle, out.created_name);
 }
 
 [[noreturn]] void exit_step(int status) {

@@ -109,7 +109,8 @@ bool close_stream(Stream& stream);
 
 /// Writes out an output stream for the last time, with what the system still
 /// holds of its writes (sys::finish_writing), and releases it. False when
-/// any write-out has failed, the system's own among them.
+/// any write-out has failed, the system's own among them; a file that this
+/// run created and that then holds no byte is removed.
 bool finish_stream(Stream& out);
 
 /// Where a judge's program writes its report: standard output, standard
@@ -132,6 +133,12 @@ bool open_report(const char* name, Report& report);
 /// Writes every byte of `text` to `report`. False when the system refused
 /// part of it.
 bool write_report(Report report, std::string_view text);
+
+/// Releases an output stream that the run ends without writing to: what it
+/// holds is dropped, and a file that this run created and that holds no byte
+/// is removed. A file that another run's record reached meanwhile stays, and
+/// so does one the system will not remove while another program has it open.
+void abandon_stream(Stream& out);
 
 /// Flushes the standard streams, writes out the file streams that are still
 /// open in the order of their slots (the order in which they were opened, as

@@ -154,14 +154,26 @@ bool root() { return geteuid() == 0; }
 
 TEST(MachineTest, NoDescriptorForTheTestedFileIsNoFaultOfTheContestant) {
   // Standard handles, the expected answer and the score file fill five
-  // descriptors: none is left for the tested file.
-  for (const char* program : programs) {
-    SCOPED_TRACE(program);
-    Outcome outcome = graded(program, {.descriptor_limit = 5});
-    EXPECT_EQ(outcome.status, 253);
-    EXPECT_EQ(outcome.console, "\a\aEroare : nu pot accesa fisier puntaj!\r\n");
-    EXPECT_EQ(outcome.score, std::optional<std::string>("")) << "a score file with no record";
-  }
+  // descriptors: none is left for the tested file. The run records nothing,
+  // and a score file that it made itself goes with it.
+  struct Case {
+    const char* name;
+    std::optional<std::string> before, after;
+  } cases[] = {
+      {"no score file yet", std::nullopt, std::nullopt},
+      {"an empty score file that was there", "", ""},
+      {"a score file with a record", "\r\n10", "\r\n10"},
+  };
+  for (const char* program : programs)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ": " + c.name);
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      write_file(dir / "a.out", "42");
+      if (c.before) write_file(dir / "punctaj.txt", *c.before);
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, {.descriptor_limit = 5}),
+                (Outcome{253, "\a\aEroare : nu pot accesa fisier puntaj!\r\n", c.after}));
+    }
 }
 
 TEST(MachineTest, BothLinuxProgramsAgreeWhateverHandlesAndDescriptorsAreLeft) {
