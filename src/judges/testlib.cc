@@ -18,7 +18,7 @@ inline constexpr int fail = 3;                // the checker could not judge
 /// One way the checker ends, as testlib-style judges read it.
 struct Ending {
   int status;
-  std::string_view prefix;  // on standard error and in a bare result file
+  std::string_view prefix;  // before the message on standard error
   std::string_view xml;     // the outcome attribute of the XML result
 };
 
@@ -36,7 +36,7 @@ const char* result_file = nullptr;
 bool appes = false;
 
 // The run's message, without its prefix, and what goes out: the message
-// after its prefix as a line, or its XML form. Neither grows with what the
+// after its prefix as a line, the message alone, or its XML form. Neither grows with what the
 // files hold, and neither lives on the stack.
 judges::Message message;
 judges::Message report;
@@ -67,22 +67,26 @@ void as_xml(const Ending& ending) {
   report << "</result>\n";
 }
 
-// The message on standard error, or in the result file with a line on
-// standard error that points to it. A result file that cannot be written
-// is a failure of the checker, never a contestant's verdict.
+// The message after its prefix as a line on standard error; or in the
+// result file, bare (no prefix, no line end) or in XML, with a line on
+// standard error that points to it. A result file that cannot be written is
+// a failure of the checker, never a contestant's verdict.
 [[noreturn]] void quit(const Ending& ending) {
+  using namespace std::string_view_literals;
   textio::Report standard_error = textio::standard_error_report();
-  if (appes)
-    as_xml(ending);
-  else
-    report << ending.prefix << message.text() << "\n";
   if (result_file == nullptr) {
+    report << ending.prefix << message.text() << "\n";
     (void)textio::write_report(standard_error, report.text());
     textio::exit_step(ending.status);
   }
+  if (appes)
+    as_xml(ending);
+  else
+    report << message.text();
   textio::Report file;
   if (textio::open_report(result_file, file) && textio::write_report(file, report.text())) {
-    (void)textio::write_report(standard_error, "See file to check exit message\n");
+    (void)textio::write_report(standard_error, appes ? "See file to check exit message\n"sv
+                                                     : "\nSee file to check exit message\n"sv);
     textio::exit_step(ending.status);
   }
   (void)textio::write_report(standard_error, "FAIL cannot write the result file\n");

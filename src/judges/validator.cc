@@ -1,4 +1,4 @@
-// dakro-validator INPUT ANSWER FEEDBACK-DIR < OUTPUT: dakro's verdict as an
+// dakro-validator INPUT ANSWER FEEDBACK-DIR [FLAGS] < OUTPUT: dakro's verdict as an
 // output validator of the Kattis problem package format and DOMjudge.
 #include <cstring>
 #include <string_view>
@@ -42,12 +42,24 @@ judges::Message line;
 int main(int argc, char** argv) {
   textio::prepare_standard_streams();
   if (argc < 4)
-    judge_error("usage: dakro-validator input_file answer_file feedback_dir < team_output");
-  // dakro's rule has no options: a flag meant for another validator would
-  // change nothing here, so it is refused rather than passed over.
-  if (argc > 4) {
-    line << "dakro-validator: unknown arguments:";
-    for (int i = 4; i < argc; ++i) line << " " << argv[i];
+    judge_error(
+        "usage: dakro-validator input_file answer_file feedback_dir [case_sensitive] "
+        "[space_change_sensitive] < team_output");
+  // dakro's rule has no options. The flags that the judges' own tools add
+  // when they check a package say what the rule does anyway: case always
+  // counts, and blanks never do, since only the first token is read. Any
+  // other flag is meant for another validator and would change nothing here,
+  // so it is refused rather than passed over.
+  bool unknown = false;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "case_sensitive") == 0 ||
+        std::strcmp(argv[i], "space_change_sensitive") == 0)
+      continue;
+    if (!unknown) line << "dakro-validator: unknown arguments:";
+    unknown = true;
+    line << " " << argv[i];
+  }
+  if (unknown) {
     line << "\n";
     (void)textio::write_report(textio::standard_error_report(), line.text());
     textio::exit_step(status::judge_error);
@@ -70,8 +82,10 @@ int main(int argc, char** argv) {
   textio::Report feedback;
   if (!textio::open_report(name, feedback)) judge_error("cannot write the feedback file ", name);
 
-  // The team's output, as the judge hands it over on standard input. One
-  // that cannot be used is the team's, as a tested file is for dakro.
+  // The team's output, as the judge hands it over on standard input, whatever
+  // file it is: the judges' tools give the answer file itself to check that
+  // it is accepted. One that cannot be used is the team's, as a tested file
+  // is for dakro.
   textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* output = textio::open_standard_input(&why);
   if (output == nullptr && why == textio::OpenFailure::machine)

@@ -54,23 +54,22 @@ sys::Result open_off_standard_output(sys::Result (*open)(const char*, sys::Handl
   return opened == sys::Result::done ? keep_off_standard_output(handle) : opened;
 }
 
-// What no input stream reads, however it came: a directory, a terminal,
-// which waits for a person, and a file this run has open already (the
-// expected answer, the score file), which would hand over its bytes.
+// What no input stream reads, however it came: a directory, and a terminal,
+// which waits for a person.
 bool never_read(const sys::FileStatus& status) {
-  return status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal ||
-         open_in_this_run(status.identity);
+  return status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal;
 }
 
 // An answer file is read only when reading it can neither borrow another
-// file of this run nor wait on something outside it (never_read), nor take
+// file of this run (the expected answer, the score file, whose bytes it
+// would hand over) nor wait on something outside it (never_read), nor take
 // what a pipe's writer sends to its reader: standard input belongs to
 // whoever runs the checker, and a pipe that the checker was not handed (a
 // FIFO, another program's pipe through its folder of descriptors) is
 // another's. A device that never waits (the null device) holds nobody's
 // input.
 bool may_be_read(sys::Handle handle, const sys::FileStatus& status) {
-  if (never_read(status)) return false;
+  if (never_read(status) || open_in_this_run(status.identity)) return false;
   if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device) return true;
   sys::FileStatus input;
   if (sys::file_status(sys::standard_input_handle(), input) == sys::Result::done &&

@@ -25,7 +25,8 @@ struct Opened {
 bool open_answer(const char* name, Opened& file, OpenFailure& why);
 
 /// Takes standard input as an answer, as open_standard_input does. False,
-/// with the reason in `why`, when it may not be read.
+/// with the reason in `why`, when it may not be read: a directory or a
+/// terminal.
 bool take_standard_input(Opened& file, OpenFailure& why);
 
 /// Opens `name` as the score file, as open_stream does for "a". False, with

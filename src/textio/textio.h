@@ -63,9 +63,10 @@ Stream* open_stream(const char* name, const char* mode, OpenFailure* why = nullp
 
 /// Opens standard input as a text-mode input stream, for a program that is
 /// handed its answer there (a file or a pipe) rather than by name; dakro
-/// never calls it. Refused as open_stream refuses a file for "r": a
-/// directory, a terminal or console, or a file that another stream of this
-/// run has open.
+/// never calls it. Refused when it is a directory, a terminal or console.
+/// Whatever else the caller hands over is read, even a file that another
+/// stream of this run has open: what stands on standard input is the
+/// caller's to give, never a contestant's.
 Stream* open_standard_input(OpenFailure* why = nullptr);
 
 /// The bytes of an input stream that come next without going to the file:

@@ -260,6 +260,8 @@ TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
     bool written;
     std::string file;
     int calls;
+    // The score file before the run.
+    std::string before = "\r\n0";
   } cases[] = {
       // Three interrupted calls, then one byte at a time.
       {"interrupted and short writes are finished",
@@ -269,13 +271,15 @@ TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
        3 + 4},
       // CR LF goes, then the file may not grow: CR LF 1 would read as a score of 1.
       {"the part that went is taken back", {.most = 2, .working = 1}, false, "\r\n0", 2},
+      // The part that went is all the file holds.
+      {"a part that is the whole file is taken back", {.most = 2, .working = 1}, false, "", 2, ""},
       {"a write that fails at once leaves the file alone", {.failing = 1}, false, "\r\n0", 1},
       // A system that takes nothing and reports no error must not be asked for ever.
       {"a write that moves nothing ends the write-out", {.most = 0}, false, "\r\n0", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(dir / "score", "\r\n0");
+    write_file(dir / "score", c.before);
     textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
     ASSERT_NE(out, nullptr);
     faults.writes = c.writes;
