@@ -210,6 +210,8 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
           graded(program, {.closed = 3, .refused_calls = {SYS_fcntl}, .refused_error = error});
       EXPECT_TRUE(outcome.status != 0 || outcome.score == std::optional<std::string>("\r\n10"))
           << ::testing::PrintToString(outcome);
+      // A score file that the run made and could not use does not stay.
+      EXPECT_TRUE(outcome.status != 253 || !outcome.score) << ::testing::PrintToString(outcome);
       if (outcome.score) {
         EXPECT_EQ(outcome.score->find("puncte"), std::string::npos) << escaped(*outcome.score);
       }

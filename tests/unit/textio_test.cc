@@ -434,6 +434,45 @@ TEST_F(FaultTest, ANameThatNeitherOpensNorCanBeCreatedIsRefused) {
   EXPECT_EQ(faults.creates, 1);
 }
 
+// A run that ends without its record in the score file leaves no score file
+// of its own making; what was there before, and another run's record, stay.
+TEST_F(FaultTest, AScoreFileThisRunMadeGoesOnlyWhenItEndsWithNothingInIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the score file before the run
+    // Another run's record reaches the file while this run is under way.
+    bool another_record;
+    // The run gives the stream up rather than failing to write its record.
+    bool abandoned;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"made, and its record not written", std::nullopt, false, false, std::nullopt},
+      {"made, and given up", std::nullopt, false, true, std::nullopt},
+      {"made, another run's record in it", std::nullopt, true, false, "\r\n10"},
+      {"made and given up, another run's record in it", std::nullopt, true, true, "\r\n10"},
+      {"empty before the run", "", false, false, ""},
+      {"empty before the run, and given up", "", false, true, ""},
+  };
+  std::string score = dir / "score";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)unlink(score.c_str());
+    if (c.before) write_file(score, *c.before);
+    textio::Stream* out = textio::open_stream(score.c_str(), "a");
+    ASSERT_NE(out, nullptr);
+    if (c.another_record) write_file(score, "\r\n10");
+    if (c.abandoned) {
+      textio::abandon_stream(*out);
+    } else {
+      faults.writes = {.failing = 1, .error = ENOSPC};
+      textio::write_text(*out, "\n0");
+      EXPECT_FALSE(textio::finish_stream(*out));
+      faults.writes = {};
+    }
+    EXPECT_EQ(read_file(score), c.after);
+  }
+}
+
 TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
   struct Case {
     const char* name;
