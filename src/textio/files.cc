@@ -8,10 +8,6 @@ namespace textio::files {
 
 namespace {
 
-// Whether an answer file has opened in this run: the same call refused
-// later is then refused by the file, not by the machine.
-bool answer_opened = false;
-
 // Whose failure an answer was. A refusal, though the file's own permissions
 // allow the call, is a policy of the machine or a file that only some may
 // open: the file's once an open of the same kind went through in this run.
@@ -103,15 +99,13 @@ sys::Result open_or_create(const char* name, sys::Handle& handle, bool& created)
 bool open_answer(const char* name, Opened& file, OpenFailure& why) {
   sys::Result opened = open_off_standard_output(sys::open_for_reading, name, file.handle);
   if (opened != sys::Result::done) {
-    why = failure_of(opened, answer_opened);
+    why = failure_of(opened, answer_opened_in_this_run());
     return false;
   }
   sys::Result told = sys::file_status(file.handle, file.status);
-  if (told == sys::Result::done && may_be_read(file.handle, file.status)) {
-    answer_opened = true;
-    return true;
-  }
-  why = told == sys::Result::done ? OpenFailure::file : failure_of(told, answer_opened);
+  if (told == sys::Result::done && may_be_read(file.handle, file.status)) return true;
+  why =
+      told == sys::Result::done ? OpenFailure::file : failure_of(told, answer_opened_in_this_run());
   sys::close(file.handle);
   return false;
 }
@@ -119,7 +113,8 @@ bool open_answer(const char* name, Opened& file, OpenFailure& why) {
 bool take_standard_input(Opened& file, OpenFailure& why) {
   file.handle = sys::standard_input_handle();
   sys::Result told = sys::file_status(file.handle, file.status);
-  why = told == sys::Result::done ? OpenFailure::file : failure_of(told, answer_opened);
+  why =
+      told == sys::Result::done ? OpenFailure::file : failure_of(told, answer_opened_in_this_run());
   return told == sys::Result::done && !never_read(file.status);
 }
 

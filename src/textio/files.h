@@ -54,4 +54,8 @@ std::size_t write_all(sys::Handle handle, const unsigned char* bytes, std::size_
 /// `identity` open.
 bool open_in_this_run(const sys::Identity& identity);
 
+/// Told by the streams: true once an answer file has opened by its name in
+/// this run, so that the system lets the run open one.
+bool answer_opened_in_this_run();
+
 }  // namespace textio::files

@@ -93,17 +93,26 @@ constinit SlotsAndLargeBlocks slots_and_large_blocks;
 constexpr auto& slots = slots_and_large_blocks.slots;
 constexpr auto& large_blocks = slots_and_large_blocks.large_blocks;
 
-// The slots below this one have been taken at some time since the start; no
-// slot at or above it is read. So the exit step reads no slot that the run
-// has not touched, and no field of a slot is read before reset has
-// written it: the table need not start as zeros (the DOS start-up leaves it
-// as it finds it).
-std::size_t slots_taken = 1;
+// What the run has taken since its start, in the initialised data, which
+// every run touches, rather than in a page of zeroed data that only it
+// would make a run touch; every other variable that each run writes is in
+// the table's object.
+struct Taken {
+  /// The slots below this one have been taken at some time; no slot at or
+  /// above it is read. So the exit step reads no slot that the run has not
+  /// touched, and no field of a slot is read before reset has written it: the
+  /// table need not start as zeros (the DOS start-up leaves it as it finds
+  /// it).
+  std::size_t slots = 1;
+  /// An answer file has opened by its name.
+  bool answer_opened = false;
+};
+Taken taken;
 
 Stream* free_file_slot() {
-  for (std::size_t i = 1; i < slots_taken; ++i)
+  for (std::size_t i = 1; i < taken.slots; ++i)
     if (!slots[i].in_use) return &slots[i];
-  return slots_taken < slot_count ? &slots[slots_taken++] : nullptr;
+  return taken.slots < slot_count ? &slots[taken.slots++] : nullptr;
 }
 
 // Field by field, leaving the buffer's old bytes, which are never read before
@@ -185,17 +194,22 @@ Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
   stream->uncuttable = appending && file.status.takes_only_appends;
   stream->identity = file.status.identity;
   stream->unread = appending ? 0 : file.status.size;
-  if (!appending) stream->done_by = waits::read_bound(file.status.kind == sys::Kind::ordinary);
+  if (!appending) {
+    stream->done_by = waits::read_bound(file.status.kind == sys::Kind::ordinary);
+    taken.answer_opened = true;
+  }
   return stream;
 }
 
 }  // namespace
 
 bool files::open_in_this_run(const sys::Identity& identity) {
-  return std::any_of(slots, slots + slots_taken, [&](const Stream& stream) {
+  return std::any_of(slots, slots + taken.slots, [&](const Stream& stream) {
     return stream.in_use && sys::same_file(stream.identity, identity);
   });
 }
+
+bool files::answer_opened_in_this_run() { return taken.answer_opened; }
 
 void prepare_standard_streams() {
   sys::prepare_standard_handles();
@@ -334,7 +348,7 @@ void abandon_stream(Stream& out) {
   flush_standard_streams();
   // The end of the process releases every handle; closing them first would
   // only cost a call each.
-  for (std::size_t i = 1; i < slots_taken; ++i)
+  for (std::size_t i = 1; i < taken.slots; ++i)
     if (slots[i].in_use) (void)flush_stream(slots[i]);
   sys::end_process(status & 0xFF);
 }
