@@ -13,7 +13,7 @@ struct Ending {
   std::string_view message;
   /// Appended to the score file; empty for the runs that record nothing.
   std::string_view record;
-  /// Handed to the exit step; the caller sees its low byte.
+  /// The exit status, as the caller sees it.
   int status;
 };
 
@@ -24,16 +24,16 @@ inline constexpr Ending full_score{"\n10 puncte", "\n10", 0};
 inline constexpr Ending no_score{"\n0 puncte", "\n0", 0};
 /// 251: not exactly two file names; the pause follows the message.
 inline constexpr Ending usage{
-    "\a\aEroare !\n\nSintaxa:\n\t dakro.exe fis.ok fis.tst \n\n\n", {}, -5};
+    "\a\aEroare !\n\nSintaxa:\n\t dakro.exe fis.ok fis.tst \n\n\n", {}, 251};
 /// 252: the expected answer cannot be read.
-inline constexpr Ending no_expected_file{"\a\aEroare : lipsa fisier evaluator!\n", {}, -4};
+inline constexpr Ending no_expected_file{"\a\aEroare : lipsa fisier evaluator!\n", {}, 252};
 /// 253: the score file cannot be used, the record did not reach it in full
 /// (the message then follows the verdict's), or the machine could not open
 /// the tested file.
-inline constexpr Ending no_score_file{"\a\aEroare : nu pot accesa fisier puntaj!\n", {}, -3};
+inline constexpr Ending no_score_file{"\a\aEroare : nu pot accesa fisier puntaj!\n", {}, 253};
 /// 255: the tested file cannot be read; it scores 0, as a missing one does.
 inline constexpr Ending no_tested_file{"\n0 puncte Eroare : lipsa fisier de evaluat! \n", "\n0",
-                                       -1};
+                                       255};
 }  // namespace ending
 
 /// The score file, in the current directory.

@@ -55,13 +55,15 @@ int main(int argc, char** argv) {
   if (expected == nullptr) end(ending::no_expected_file);
   textio::Stream* score = textio::open_stream(dakro::score_file_name, "a");
   if (score == nullptr) end(ending::no_score_file);
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* tested = textio::open_stream(argv[2], "r", &why);
   // A tested file that the machine could not open is no fault of the
   // contestant: the run records nothing and ends as a run that could not
-  // be checked. A refusal is the file's own: the expected answer's open, the
-  // same call, went through just before.
-  if (tested == nullptr)
-    end(why == textio::OpenFailure::system ? ending::no_score_file : ending::no_tested_file, score);
+  // be checked, leaving no score file that it made itself.
+  if (tested == nullptr && why == textio::OpenFailure::machine) {
+    textio::abandon_stream(*score);
+    end(ending::no_score_file);
+  }
+  if (tested == nullptr) end(ending::no_tested_file, score);
   end(ending_of(dakro::compare_tokens(*expected, *tested)), score);
 }

@@ -1,11 +1,7 @@
-// dakro's verdict told for a jury, and the plain writes of the judges'
-// programs.
+// dakro's verdict told for a jury.
 #include "judges/judgement.h"
 
 #include <span>
-
-#include "dakro/token.h"
-#include "textio/waits.h"
 
 namespace judges {
 
@@ -59,35 +55,25 @@ void tell(Message& message, int byte) {
 }  // namespace
 
 Judgement judge(textio::Stream& answer, textio::Stream& output) {
-  Judgement judgement{Verdict::rejected};
-  switch (dakro::compare_tokens(answer, output, &judgement.same_bytes)) {
-    case dakro::Outcome::expected_unreadable:
-      judgement.verdict = Verdict::answer_unreadable;
-      break;
-    case dakro::Outcome::tested_unreadable:
-      judgement.verdict = Verdict::output_unreadable;
-      break;
-    case dakro::Outcome::equal:
-      judgement.verdict = Verdict::accepted;
-      break;
-    case dakro::Outcome::different:
-      judgement.expected = byte_in_hand(answer);
-      judgement.found = byte_in_hand(output);
-      break;
+  Judgement judgement{dakro::Outcome::different};
+  judgement.outcome = dakro::compare_tokens(answer, output, &judgement.same_bytes);
+  if (judgement.outcome == dakro::Outcome::different) {
+    judgement.expected = byte_in_hand(answer);
+    judgement.found = byte_in_hand(output);
   }
   return judgement;
 }
 
 Message& operator<<(Message& message, const Judgement& judgement) {
-  switch (judgement.verdict) {
-    case Verdict::answer_unreadable:
+  switch (judgement.outcome) {
+    case dakro::Outcome::expected_unreadable:
       return message << no_answer;
-    case Verdict::output_unreadable:
+    case dakro::Outcome::tested_unreadable:
       return message << no_output;
-    case Verdict::accepted:
+    case dakro::Outcome::equal:
       if (judgement.same_bytes == 0) return message << "neither file holds a token";
       return message << "the first tokens are equal (length " << judgement.same_bytes << ")";
-    case Verdict::rejected:
+    case dakro::Outcome::different:
       break;
   }
   if (judgement.same_bytes == 0 && judgement.found < 0) return message << "no token in the output";
@@ -96,41 +82,6 @@ Message& operator<<(Message& message, const Judgement& judgement) {
   message << ", found ";
   tell(message, judgement.found);
   return message;
-}
-
-bool write_plain(sys::Handle handle, std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t written = 0;
-  while (written < text.size()) {
-    std::size_t count = 0;
-    if (textio::waits::write(handle, bytes + written, text.size() - written, count) !=
-            sys::Result::done ||
-        count == 0)
-      return false;
-    written += count;
-  }
-  return true;
-}
-
-bool open_report(const char* name, sys::Handle& handle) {
-  // Created when missing; a file that is there already is emptied, unless it
-  // is no ordinary file (a device or a pipe a judge names), which is written
-  // as it is.
-  for (int round = 0; round < 2; ++round) {
-    sys::Result created = textio::waits::open(sys::create_for_appending, name, handle);
-    if (created == sys::Result::done) return true;
-    if (created != sys::Result::exists) return false;
-    sys::Result opened = textio::waits::open(sys::open_for_appending, name, handle);
-    if (opened == sys::Result::missing) continue;
-    if (opened != sys::Result::done) return false;
-    sys::FileStatus status;
-    if (sys::file_status(handle, status) == sys::Result::done &&
-        (status.kind != sys::Kind::ordinary || sys::truncate(handle, 0) == sys::Result::done))
-      return true;
-    sys::close(handle);
-    return false;
-  }
-  return false;
 }
 
 }  // namespace judges

@@ -1,13 +1,12 @@
 // What the programs that run inside other judges share: dakro's verdict on
-// two answer streams, told in a short message for a jury, and the plain
-// bytes they write for their judge.
+// two answer streams, told in a short message for a jury.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "sys/sys.h"
+#include "dakro/token.h"
 #include "textio/textio.h"
 
 namespace judges {
@@ -33,21 +32,14 @@ class Message {
   std::size_t size_ = 0;
 };
 
-/// dakro's verdict on the first tokens of two answer streams.
-enum class Verdict {
-  accepted,           // the tokens are equal: dakro gives 10 points
-  rejected,           // they differ: dakro gives 0 points
-  answer_unreadable,  // the expected answer could not be read up to the verdict
-  output_unreadable,  // the contestant's output could not be read up to the verdict
-};
-
-/// A verdict and what a jury is told of it: the tokens' length when they are
-/// equal, else the byte where they first differ and what each holds there.
+/// dakro's outcome and what a jury is told of it: the tokens' length when
+/// they are equal, else the byte where they first differ and what each holds
+/// there.
 struct Judgement {
-  Verdict verdict;
+  dakro::Outcome outcome;
   /// How many leading bytes the tokens share.
   std::uint64_t same_bytes = 0;
-  /// After `rejected`: each file's byte where the tokens first differ, or -1
+  /// After `different`: each file's byte where the tokens first differ, or -1
   /// where its token has ended.
   int expected = -1;
   int found = -1;
@@ -63,14 +55,5 @@ Message& operator<<(Message& message, const Judgement& judgement);
 /// The messages of the files that cannot be used.
 inline constexpr std::string_view no_answer = "the expected answer cannot be read";
 inline constexpr std::string_view no_output = "the output cannot be read";
-
-/// Writes every byte of `text` where `handle` stands (standard output or
-/// error), or at the end of a file that open_report opened, as it is: the
-/// judges read LF line ends. False when the system refused part of it.
-bool write_plain(sys::Handle handle, std::string_view text);
-
-/// Creates `name` afresh for a report, or empties the file it names; false
-/// when neither can be done.
-bool open_report(const char* name, sys::Handle& handle);
 
 }  // namespace judges

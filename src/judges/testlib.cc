@@ -15,17 +15,18 @@ inline constexpr int presentation_error = 2;  // the output is missing or cannot
 inline constexpr int fail = 3;                // the checker could not judge
 }  // namespace status
 
-struct Outcome {
+/// One way the checker ends, as testlib-style judges read it.
+struct Ending {
   int status;
-  std::string_view prefix;  // on standard error and in a bare result file
+  std::string_view prefix;  // before the message on standard error
   std::string_view xml;     // the outcome attribute of the XML result
 };
 
-constexpr Outcome ok{status::ok, "ok ", "accepted"};
-constexpr Outcome wrong_answer{status::wrong_answer, "wrong answer ", "wrong-answer"};
-constexpr Outcome presentation_error{status::presentation_error, "wrong output format ",
-                                     "presentation-error"};
-constexpr Outcome fail{status::fail, "FAIL ", "fail"};
+constexpr Ending ok{status::ok, "ok ", "accepted"};
+constexpr Ending wrong_answer{status::wrong_answer, "wrong answer ", "wrong-answer"};
+constexpr Ending presentation_error{status::presentation_error, "wrong output format ",
+                                    "presentation-error"};
+constexpr Ending fail{status::fail, "FAIL ", "fail"};
 
 constexpr std::string_view usage =
     "Program must be run with the following arguments: "
@@ -35,15 +36,15 @@ const char* result_file = nullptr;
 bool appes = false;
 
 // The run's message, without its prefix, and what goes out: the message
-// after its prefix as a line, or its XML form. Neither grows with what the
+// after its prefix as a line, the message alone, or its XML form. Neither grows with what the
 // files hold, and neither lives on the stack.
 judges::Message message;
 judges::Message report;
 
 // testlib's XML form. The quotes of a quoted byte stay, and every byte of a
 // message is printable ASCII already.
-void as_xml(const Outcome& outcome) {
-  report << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"" << outcome.xml
+void as_xml(const Ending& ending) {
+  report << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><result outcome = \"" << ending.xml
          << "\">";
   for (char c : message.text()) {
     switch (c) {
@@ -66,31 +67,35 @@ void as_xml(const Outcome& outcome) {
   report << "</result>\n";
 }
 
-// The message on standard error, or in the result file with a line on
-// standard error that points to it. A result file that cannot be written
-// is a failure of the checker, never a contestant's verdict.
-[[noreturn]] void quit(const Outcome& outcome) {
-  sys::Handle standard_error = sys::standard_error_handle();
-  if (appes)
-    as_xml(outcome);
-  else
-    report << outcome.prefix << message.text() << "\n";
+// The message after its prefix as a line on standard error; or in the
+// result file, bare (no prefix, no line end) or in XML, with a line on
+// standard error that points to it. A result file that cannot be written is
+// a failure of the checker, never a contestant's verdict.
+[[noreturn]] void quit(const Ending& ending) {
+  using namespace std::string_view_literals;
+  textio::Report standard_error = textio::standard_error_report();
   if (result_file == nullptr) {
-    (void)judges::write_plain(standard_error, report.text());
-    textio::exit_step(outcome.status);
+    report << ending.prefix << message.text() << "\n";
+    (void)textio::write_report(standard_error, report.text());
+    textio::exit_step(ending.status);
   }
-  sys::Handle file;
-  if (judges::open_report(result_file, file) && judges::write_plain(file, report.text())) {
-    (void)judges::write_plain(standard_error, "See file to check exit message\n");
-    textio::exit_step(outcome.status);
+  if (appes)
+    as_xml(ending);
+  else
+    report << message.text();
+  textio::Report file;
+  if (textio::open_report(result_file, file) && textio::write_report(file, report.text())) {
+    (void)textio::write_report(standard_error, appes ? "See file to check exit message\n"sv
+                                                     : "\nSee file to check exit message\n"sv);
+    textio::exit_step(ending.status);
   }
-  (void)judges::write_plain(standard_error, "FAIL cannot write the result file\n");
+  (void)textio::write_report(standard_error, "FAIL cannot write the result file\n");
   textio::exit_step(status::fail);
 }
 
-[[noreturn]] void quit(const Outcome& outcome, std::string_view text) {
+[[noreturn]] void quit(const Ending& ending, std::string_view text) {
   message << text;
-  quit(outcome);
+  quit(ending);
 }
 
 }  // namespace
@@ -121,24 +126,24 @@ int main(int argc, char** argv) {
   // The answer first, as dakro tries it first: without it no verdict can be
   // told, whatever the output holds. The input says nothing to the verdict
   // and is not opened.
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* answer = textio::open_stream(args[3], "r");
   if (answer == nullptr) quit(fail, judges::no_answer);
   textio::Stream* output = textio::open_stream(args[2], "r", &why);
-  if (output == nullptr && why == textio::OpenFailure::system)
+  if (output == nullptr && why == textio::OpenFailure::machine)
     quit(fail, "the machine could not open the output");
   if (output == nullptr) quit(presentation_error, judges::no_output);
 
   judges::Judgement judgement = judges::judge(*answer, *output);
   message << judgement;
-  switch (judgement.verdict) {
-    case judges::Verdict::accepted:
+  switch (judgement.outcome) {
+    case dakro::Outcome::equal:
       quit(ok);
-    case judges::Verdict::rejected:
+    case dakro::Outcome::different:
       quit(wrong_answer);
-    case judges::Verdict::answer_unreadable:
+    case dakro::Outcome::expected_unreadable:
       quit(fail);
-    case judges::Verdict::output_unreadable:
+    case dakro::Outcome::tested_unreadable:
       break;
   }
   quit(presentation_error);

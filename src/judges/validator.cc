@@ -1,4 +1,4 @@
-// dakro-validator INPUT ANSWER FEEDBACK-DIR < OUTPUT: dakro's verdict as an
+// dakro-validator INPUT ANSWER FEEDBACK-DIR [FLAGS] < OUTPUT: dakro's verdict as an
 // output validator of the Kattis problem package format and DOMjudge.
 #include <cstring>
 #include <string_view>
@@ -25,14 +25,14 @@ judges::Message line;
 [[noreturn]] void judge_error(const char* reason, const char* name = "") {
   line = {};
   line << "dakro-validator: " << reason << name << "\n";
-  (void)judges::write_plain(sys::standard_error_handle(), line.text());
+  (void)textio::write_report(textio::standard_error_report(), line.text());
   textio::exit_step(status::judge_error);
 }
 
 // The one line of judgemessage.txt, then the verdict.
-[[noreturn]] void verdict(sys::Handle feedback, int status) {
+[[noreturn]] void verdict(textio::Report feedback, int status) {
   line << "\n";
-  if (!judges::write_plain(feedback, line.text()))
+  if (!textio::write_report(feedback, line.text()))
     judge_error("cannot write the feedback file ", feedback_file);
   textio::exit_step(status);
 }
@@ -42,14 +42,26 @@ judges::Message line;
 int main(int argc, char** argv) {
   textio::prepare_standard_streams();
   if (argc < 4)
-    judge_error("usage: dakro-validator input_file answer_file feedback_dir < team_output");
-  // dakro's rule has no options: a flag meant for another validator would
-  // change nothing here, so it is refused rather than passed over.
-  if (argc > 4) {
-    line << "dakro-validator: unknown arguments:";
-    for (int i = 4; i < argc; ++i) line << " " << argv[i];
+    judge_error(
+        "usage: dakro-validator input_file answer_file feedback_dir [case_sensitive] "
+        "[space_change_sensitive] < team_output");
+  // dakro's rule has no options. The flags that the judges' own tools add
+  // when they check a package say what the rule does anyway: case always
+  // counts, and blanks never do, since only the first token is read. Any
+  // other flag is meant for another validator and would change nothing here,
+  // so it is refused rather than passed over.
+  bool unknown = false;
+  for (int i = 4; i < argc; ++i) {
+    if (std::strcmp(argv[i], "case_sensitive") == 0 ||
+        std::strcmp(argv[i], "space_change_sensitive") == 0)
+      continue;
+    if (!unknown) line << "dakro-validator: unknown arguments:";
+    unknown = true;
+    line << " " << argv[i];
+  }
+  if (unknown) {
     line << "\n";
-    (void)judges::write_plain(sys::standard_error_handle(), line.text());
+    (void)textio::write_report(textio::standard_error_report(), line.text());
     textio::exit_step(status::judge_error);
   }
 
@@ -67,14 +79,16 @@ int main(int argc, char** argv) {
   std::memcpy(name, argv[3], folder);
   if (!separated) name[folder++] = '/';
   std::memcpy(name + folder, feedback_file, sizeof feedback_file);
-  sys::Handle feedback;
-  if (!judges::open_report(name, feedback)) judge_error("cannot write the feedback file ", name);
+  textio::Report feedback;
+  if (!textio::open_report(name, feedback)) judge_error("cannot write the feedback file ", name);
 
-  // The team's output, as the judge hands it over on standard input. One
-  // that cannot be used is the team's, as a tested file is for dakro.
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  // The team's output, as the judge hands it over on standard input, whatever
+  // file it is: the judges' tools give the answer file itself to check that
+  // it is accepted. One that cannot be used is the team's, as a tested file
+  // is for dakro.
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* output = textio::open_standard_input(&why);
-  if (output == nullptr && why == textio::OpenFailure::system)
+  if (output == nullptr && why == textio::OpenFailure::machine)
     judge_error("the machine could not open the team output");
   if (output == nullptr) {
     line << judges::no_output;
@@ -83,13 +97,13 @@ int main(int argc, char** argv) {
 
   judges::Judgement judgement = judges::judge(*answer, *output);
   line << judgement;
-  switch (judgement.verdict) {
-    case judges::Verdict::accepted:
+  switch (judgement.outcome) {
+    case dakro::Outcome::equal:
       verdict(feedback, status::accepted);
-    case judges::Verdict::rejected:
-    case judges::Verdict::output_unreadable:
+    case dakro::Outcome::different:
+    case dakro::Outcome::tested_unreadable:
       verdict(feedback, status::wrong_answer);
-    case judges::Verdict::answer_unreadable:
+    case dakro::Outcome::expected_unreadable:
       break;
   }
   judge_error("cannot read the answer file ", argv[2]);

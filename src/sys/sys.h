@@ -132,6 +132,11 @@ Result truncate(Handle handle, std::uint64_t size);
 /// Releases the handle.
 void close(Handle handle);
 
+/// Removes the file `name`, which the process holds no handle of. Where the
+/// system tells that another program has the file open (Windows), the file
+/// stays and the answer is `failed`.
+Result remove(const char* name);
+
 /// The last step of writing through a handle: makes the system write out
 /// what it still holds of those writes in buffers of its own (DOS does so
 /// when the file is closed, and only then finds a disk that refuses them),

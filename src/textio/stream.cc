@@ -5,15 +5,17 @@
 #include <cstring>
 
 #include "sys/sys.h"
+#include "textio/files.h"
 #include "textio/textio.h"
 #include "textio/waits.h"
 
 namespace textio {
 
 struct Stream {
-  // Nothing but zeros here, so the table of streams costs no bytes of the
-  // program file; reset gives each stream its handle. The buffer comes last:
-  // a run that moves a few bytes touches only the start of each slot it uses.
+  // Every initialiser is zero, so the table of streams goes to the data that
+  // the program file holds no bytes of; reset gives each stream its values
+  // before any is read. The buffer comes last: a run that moves a few bytes
+  // touches only the start of each slot it uses.
   sys::Handle handle = 0;
   /// Input: the bytes not yet delivered, already free of CR and Ctrl-Z.
   unsigned char* next = nullptr;
@@ -30,6 +32,8 @@ struct Stream {
   /// Input: the moment by which the whole read must be done (waits::read),
   /// 0 for an ordinary file.
   std::uint64_t done_by = 0;
+  /// Output: the name of the file, when this run created it.
+  const char* created_name = nullptr;
   /// Which file the stream is, so that no other stream of the run reads it.
   sys::Identity identity;
   bool in_use = false;
@@ -56,10 +60,8 @@ constexpr unsigned char lf = 0x0A;
 constexpr unsigned char end_of_file_mark = 0x1A;
 
 // Slot 0 is standard output; the file streams take the first free slot after
-// it. As many slots as a run has streams (the expected answer, the score file
-// and the tested file besides): the whole table then fits, beside the
-// initialised data, in the one page of data that every run touches, and
-// the kernel maps no page of zeroed data that no run would use.
+// it. As many slots as a run has streams: the expected answer, the score file
+// and the tested file besides.
 constexpr std::size_t slot_count = 4;
 
 // An ordinary file whose token goes on is read many blocks at a time, into a
@@ -78,31 +80,39 @@ static_assert(large_read_size % buffer_size == 0);
 constexpr std::size_t large_block_size = large_read_size > buffer_size ? large_read_size : 1;
 constexpr std::size_t large_block_alignment = large_block_size > 1 ? 64 : 1;
 
-// The table and the large blocks in one object, the table first: so the
-// table stays beside the initialised data, whatever order the compiler lays
-// out objects in, and the large blocks come after everything a run touches.
-// (The DOS link script finds the table by the word "slots" in its name.)
+// The table and the large blocks in one object, the table first, so that the
+// large blocks, which only a long token reaches, come after the table
+// whatever order the compiler lays out objects in. (The DOS link script finds
+// the table by the word "slots" in its name.)
 struct SlotsAndLargeBlocks {
   Stream slots[slot_count];
   alignas(large_block_alignment) unsigned char large_blocks[slot_count - 1][large_block_size] = {};
 };
-// Zeros at the start, with nothing for the start-up to run.
+// Nothing for the start-up to run.
 constinit SlotsAndLargeBlocks slots_and_large_blocks;
 constexpr auto& slots = slots_and_large_blocks.slots;
 constexpr auto& large_blocks = slots_and_large_blocks.large_blocks;
 
-// The slots below this one have been taken at some time since the start; no
-// slot at or above it is read. So the exit step reads no slot that the run
-// has not touched, and no field of a slot is read before reset has
-// written it: the table need not start as zeros (the DOS start-up leaves it
-// as it finds it). In the initialised data, beside the start of the table,
-// rather than alone somewhere in the zeroed data.
-std::size_t slots_taken = 1;
+// What the run has taken since its start, in the initialised data, which
+// every run touches, rather than in a page of zeroed data that only it
+// would make a run touch; every other variable that each run writes is in
+// the table's object.
+struct Taken {
+  /// The slots below this one have been taken at some time; no slot at or
+  /// above it is read. So the exit step reads no slot that the run has not
+  /// touched, and no field of a slot is read before reset has written it: the
+  /// table need not start as zeros (the DOS start-up leaves it as it finds
+  /// it).
+  std::size_t slots = 1;
+  /// An answer file has opened by its name.
+  bool answer_opened = false;
+};
+Taken taken;
 
 Stream* free_file_slot() {
-  for (std::size_t i = 1; i < slots_taken; ++i)
+  for (std::size_t i = 1; i < taken.slots; ++i)
     if (!slots[i].in_use) return &slots[i];
-  return slots_taken < slot_count ? &slots[slots_taken++] : nullptr;
+  return taken.slots < slot_count ? &slots[taken.slots++] : nullptr;
 }
 
 // Field by field, leaving the buffer's old bytes, which are never read before
@@ -117,135 +127,12 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.in_use = true;
   stream.buffered = buffered;
   stream.identity = {};
+  stream.created_name = nullptr;
   stream.appending = false;
   stream.uncuttable = false;
   stream.at_end = false;
   stream.blocking_pipe = false;
   stream.failed = false;
-}
-
-OpenFailure failure_of(sys::Result result) {
-  switch (result) {
-    case sys::Result::no_resources:
-      return OpenFailure::system;
-    case sys::Result::refused:
-      return OpenFailure::refused;
-    default:
-      return OpenFailure::unusable;
-  }
-}
-
-// A file that comes back with the number of standard output shows that
-// standard output was closed: it moves above the standard handles and
-// placeholders fill them, so that no console text can reach it. A file on
-// standard input or error may stay: nothing is written there, and the
-// interpreter's child gets none of the files. With the handles open, as in
-// every ordinary run, this costs no call.
-sys::Result keep_off_standard_output(sys::Handle& handle) {
-  if (handle != sys::standard_output_handle()) return sys::Result::done;
-  fill_closed_standard_handles();
-  sys::Handle copy;
-  sys::Result moved = sys::duplicate(handle, copy);
-  sys::close(handle);
-  // A refused move is the machine's doing, never the file's.
-  if (moved == sys::Result::refused) return sys::Result::no_resources;
-  if (moved != sys::Result::done) return moved;
-  handle = copy;
-  fill_closed_standard_handles();
-  return sys::Result::done;
-}
-
-// What an open answered, once a file that it opened is kept off standard
-// output.
-sys::Result off_standard_output(sys::Result opened, sys::Handle& handle) {
-  return opened == sys::Result::done ? keep_off_standard_output(handle) : opened;
-}
-
-// True when `status` belongs to a file that some stream of this run has open.
-bool open_in_this_run(const sys::FileStatus& status) {
-  return std::any_of(slots, slots + slots_taken, [&](const Stream& stream) {
-    return stream.in_use && sys::same_file(stream.identity, status.identity);
-  });
-}
-
-// What no input stream reads, however it came: a directory, a terminal,
-// which waits for a person, and a file this run has open already (the
-// expected answer, the score file), which would hand over its bytes.
-bool never_read(const sys::FileStatus& status) {
-  return status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal ||
-         open_in_this_run(status);
-}
-
-// An answer file is read only when reading it can neither borrow another
-// file of this run nor wait on something outside it (never_read), nor take
-// what a pipe's writer sends to its reader: standard input belongs to
-// whoever runs the checker, and a pipe that the checker was not handed (a
-// FIFO, another program's pipe through its folder of descriptors) is
-// another's. A device that never waits (the null device) holds nobody's
-// input.
-bool may_be_read(sys::Handle handle, const sys::FileStatus& status) {
-  if (never_read(status)) return false;
-  if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device) return true;
-  sys::FileStatus input;
-  if (sys::file_status(sys::standard_input_handle(), input) == sys::Result::done &&
-      sys::same_file(input.identity, status.identity))
-    return false;
-  return status.kind != sys::Kind::pipe || sys::held_elsewhere(handle, status.identity);
-}
-
-bool open_for_reading(const char* name, sys::Handle& handle, sys::FileStatus& status,
-                      OpenFailure& why) {
-  sys::Result opened =
-      off_standard_output(waits::open(sys::open_for_reading, name, handle), handle);
-  if (opened != sys::Result::done) {
-    why = failure_of(opened);
-    return false;
-  }
-  sys::Result told = sys::file_status(handle, status);
-  if (told == sys::Result::done && may_be_read(handle, status)) return true;
-  why = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
-  sys::close(handle);
-  return false;
-}
-
-bool open_for_appending(const char* name, sys::Handle& handle, sys::FileStatus& status,
-                        OpenFailure& why) {
-  // Opened as it exists, else created; when another run creates it in
-  // between, it is opened once more as it exists. A name that neither opens
-  // nor can be created (a link to nowhere) is refused rather than tried for
-  // ever.
-  why = OpenFailure::unusable;
-  for (int round = 0; round < 2; ++round) {
-    sys::Result opened =
-        off_standard_output(waits::open(sys::open_for_appending, name, handle), handle);
-    if (opened == sys::Result::done) {
-      // Whoever runs the checker, a file that grants no write access counts
-      // as read-only: the one place that refuses it, on every system. A
-      // record is kept only in an ordinary file: the null device or another
-      // device would swallow it, and a lost score never passes for a score.
-      sys::Result told = sys::file_status(handle, status);
-      if (told == sys::Result::done && status.writable && status.kind == sys::Kind::ordinary)
-        return true;
-      if (told != sys::Result::done) why = failure_of(told);
-      sys::close(handle);
-      return false;
-    }
-    if (opened != sys::Result::missing || round > 0) {
-      why = failure_of(opened);
-      return false;
-    }
-    sys::Result created =
-        off_standard_output(waits::open(sys::create_for_appending, name, handle), handle);
-    if (created == sys::Result::done) {
-      if (sys::file_status(handle, status) != sys::Result::done) status = {};
-      return true;
-    }
-    if (created != sys::Result::exists) {
-      why = failure_of(created);
-      return false;
-    }
-  }
-  return false;
 }
 
 // Takes back the last `count` bytes written through `handle` at the end of
@@ -288,44 +175,41 @@ unsigned char* next_read(Stream& in, std::size_t& size) {
   return in.buffer;
 }
 
-// Writes every byte, going on after short writes. Returns how many went;
-// fewer than `size` when the system refused the rest.
-std::size_t write_all(const Stream& out, const unsigned char* bytes, std::size_t size) {
-  std::size_t written = 0;
-  while (written < size) {
-    std::size_t count = 0;
-    sys::Result result = waits::write(out.handle, bytes + written, size - written, count);
-    if (result != sys::Result::done || count == 0) break;
-    written += count;
-  }
-  return written;
-}
-
 Stream* open_file_stream(const char* name, const char* mode, OpenFailure& why) {
-  sys::Handle handle;
-  sys::FileStatus status;
+  files::Opened file;
   bool appending = std::strcmp(mode, "a") == 0;
   if (!appending && std::strcmp(mode, "r") != 0) return nullptr;
-  if (appending ? !open_for_appending(name, handle, status, why)
-                : !open_for_reading(name, handle, status, why))
+  if (appending ? !files::open_score(name, file, why) : !files::open_answer(name, file, why))
     return nullptr;
   // Like running out of handles: the file is closed again and the open fails.
   Stream* stream = free_file_slot();
   if (stream == nullptr) {
-    sys::close(handle);
-    why = OpenFailure::system;
+    sys::close(file.handle);
+    why = OpenFailure::machine;
     return nullptr;
   }
-  reset(*stream, handle, true);
+  reset(*stream, file.handle, true);
   stream->appending = appending;
-  stream->uncuttable = appending && status.takes_only_appends;
-  stream->identity = status.identity;
-  stream->unread = appending ? 0 : status.size;
-  if (!appending) stream->done_by = waits::read_bound(status.kind == sys::Kind::ordinary);
+  if (file.created) stream->created_name = name;
+  stream->uncuttable = appending && file.status.takes_only_appends;
+  stream->identity = file.status.identity;
+  stream->unread = appending ? 0 : file.status.size;
+  if (!appending) {
+    stream->done_by = waits::read_bound(file.status.kind == sys::Kind::ordinary);
+    taken.answer_opened = true;
+  }
   return stream;
 }
 
 }  // namespace
+
+bool files::open_in_this_run(const sys::Identity& identity) {
+  return std::any_of(slots, slots + taken.slots, [&](const Stream& stream) {
+    return stream.in_use && sys::same_file(stream.identity, identity);
+  });
+}
+
+bool files::answer_opened_in_this_run() { return taken.answer_opened; }
 
 void prepare_standard_streams() {
   sys::prepare_standard_handles();
@@ -342,7 +226,7 @@ void fill_closed_standard_handles() {
 Stream& standard_output() { return slots[0]; }
 
 Stream* open_stream(const char* name, const char* mode, OpenFailure* why) {
-  OpenFailure unasked = OpenFailure::unusable;
+  OpenFailure unasked = OpenFailure::file;
   return open_file_stream(name, mode, why != nullptr ? *why : unasked);
 }
 
@@ -379,22 +263,20 @@ Refill refill(Stream& in) {
 }
 
 Stream* open_standard_input(OpenFailure* why) {
-  OpenFailure unasked = OpenFailure::unusable;
+  OpenFailure unasked = OpenFailure::file;
   OpenFailure& failure = why != nullptr ? *why : unasked;
-  sys::Handle handle = sys::standard_input_handle();
-  sys::FileStatus status;
-  sys::Result told = sys::file_status(handle, status);
-  failure = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
-  if (told != sys::Result::done || never_read(status)) return nullptr;
+  files::Opened file;
+  if (!files::take_standard_input(file, failure)) return nullptr;
   Stream* stream = free_file_slot();
-  failure = OpenFailure::system;
+  failure = OpenFailure::machine;
   if (stream == nullptr) return nullptr;
-  reset(*stream, handle, true);
-  stream->identity = status.identity;
-  stream->blocking_pipe = status.kind == sys::Kind::pipe || status.kind == sys::Kind::other;
-  stream->done_by = waits::read_bound(status.kind == sys::Kind::ordinary);
+  reset(*stream, file.handle, true);
+  stream->identity = file.status.identity;
+  stream->blocking_pipe =
+      file.status.kind == sys::Kind::pipe || file.status.kind == sys::Kind::other;
+  stream->done_by = waits::read_bound(file.status.kind == sys::Kind::ordinary);
   // An upper bound: standard input may stand past the start of its file.
-  stream->unread = status.size;
+  stream->unread = file.status.size;
   return stream;
 }
 
@@ -416,7 +298,9 @@ void write_text(Stream& out, std::string_view text) {
   if (!out.buffered) (void)flush_stream(out);
 }
 
-bool flush_stream(Stream& out) {
+// Not copied into each caller: a run flushes a stream once or twice, and a
+// copy in each would only make the program larger.
+[[gnu::noinline]] bool flush_stream(Stream& out) {
   // One system write for the whole buffer, so that a short record reaches an
   // appended file in a single piece. Where the part of it that a limit would
   // let through could not be taken back, the room is checked first, and
@@ -424,7 +308,7 @@ bool flush_stream(Stream& out) {
   std::size_t written =
       out.uncuttable && out.pending > 0 && !sys::room_at_end(out.handle, out.pending)
           ? 0
-          : write_all(out, out.buffer, out.pending);
+          : files::write_all(out.handle, out.buffer, out.pending);
   if (written < out.pending) {
     out.failed = true;
     if (out.appending && written > 0) take_back(out.handle, written);
@@ -444,17 +328,27 @@ bool close_stream(Stream& stream) {
 
 bool finish_stream(Stream& out) {
   bool written = flush_stream(out);
+  out.in_use = false;
+  if (!written && out.created_name != nullptr) {
+    files::close_created(out.handle, out.created_name);
+    return false;
+  }
   // Even after a failed flush: the system may hold part of the writes.
   bool finished = sys::finish_writing(out.handle) == sys::Result::done;
-  out.in_use = false;
   return written && finished;
+}
+
+void abandon_stream(Stream& out) {
+  out.pending = 0;
+  out.in_use = false;
+  if (out.created_name != nullptr) files::close_created(out.handle, out.created_name);
 }
 
 [[noreturn]] void exit_step(int status) {
   flush_standard_streams();
   // The end of the process releases every handle; closing them first would
   // only cost a call each.
-  for (std::size_t i = 1; i < slots_taken; ++i)
+  for (std::size_t i = 1; i < taken.slots; ++i)
     if (slots[i].in_use) (void)flush_stream(slots[i]);
   sys::end_process(status & 0xFF);
 }

@@ -1,10 +1,14 @@
-// Text-mode streams with the DOS conventions: CR dropped and Ctrl-Z as the
-// end on input, LF written out as CR LF, and the exit step that ends a run.
+// Text-mode streams with the DOS conventions (CR dropped and Ctrl-Z as the
+// end on input, LF written out as CR LF), the one policy of which files a
+// run may open and how, a judge's plain reports, and the exit step that ends
+// a run.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string_view>
+
+#include "sys/sys.h"
 
 namespace textio {
 
@@ -13,7 +17,7 @@ inline constexpr std::size_t buffer_size = 512;
 
 /// A file or the console, read or written in text mode. Its state belongs to
 /// the stream layer, which owns every stream from its opening until
-/// close_stream or the exit step.
+/// finish_stream, close_stream or the exit step.
 struct Stream;
 
 /// Makes the standard handles safe before anything is written: a reader of
@@ -30,17 +34,16 @@ void fill_closed_standard_handles();
 /// prepare_standard_streams.
 Stream& standard_output();
 
-/// Why open_stream gave no stream.
+/// Why open_stream gave no stream: whose failure it was.
 enum class OpenFailure {
-  unusable,  // the file is missing, a directory, refused by its own attributes,
-             // or not one that may be read (see open_stream)
-  system,    // the system could not open it now: no handle or memory left (the
-             // stream layer holds three file streams at once, as many as a run
-             // opens)
-  refused,   // not permitted, though the file's own permissions allow it: a policy
-             // of the machine that refuses the call, or a file that only some may
-             // open; which, the caller tells from whether the same call went
-             // through before
+  file,     // the file's own: it is missing, a directory, refused by its own
+            // attributes, not one that may be read (see open_stream), or
+            // refused by the system once a file of the same kind opened in
+            // this run (so the call itself is allowed)
+  machine,  // the machine's: no handle or memory left (the stream layer holds
+            // three file streams at once, as many as a run opens), or the
+            // call refused by a policy of the machine before any file of the
+            // same kind opened
 };
 
 /// Opens `name` with mode "r" or "a". "r": the file must exist and be one that
@@ -60,9 +63,10 @@ Stream* open_stream(const char* name, const char* mode, OpenFailure* why = nullp
 
 /// Opens standard input as a text-mode input stream, for a program that is
 /// handed its answer there (a file or a pipe) rather than by name; dakro
-/// never calls it. Refused as open_stream refuses a file for "r": a
-/// directory, a terminal or console, or a file that another stream of this
-/// run has open.
+/// never calls it. Refused when it is a directory, a terminal or console.
+/// Whatever else the caller hands over is read, even a file that another
+/// stream of this run has open: what stands on standard input is the
+/// caller's to give, never a contestant's.
 Stream* open_standard_input(OpenFailure* why = nullptr);
 
 /// The bytes of an input stream that come next without going to the file:
@@ -99,13 +103,43 @@ bool flush_stream(Stream& out);
 /// Writes out what standard output holds.
 void flush_standard_streams();
 
-/// Writes out and releases a stream. Returns what flush_stream returns.
+/// Writes out and releases a stream, its handle included, for a process that
+/// opens streams again and again (the tests, the fuzzer); a run of a program
+/// never closes one, since the exit step releases them all.
 bool close_stream(Stream& stream);
 
 /// Writes out an output stream for the last time, with what the system still
 /// holds of its writes (sys::finish_writing), and releases it. False when
-/// any write-out has failed, the system's own among them.
+/// any write-out has failed, the system's own among them; a file that this
+/// run created and that then holds no byte is removed.
 bool finish_stream(Stream& out);
+
+/// Where a judge's program writes its report: standard output, standard
+/// error, or a file that open_report opened. Its bytes go out as they are and
+/// at once: the judges read LF line ends.
+struct Report {
+  sys::Handle handle;
+};
+
+/// The reports on standard output and standard error.
+Report standard_output_report();
+Report standard_error_report();
+
+/// Opens `name` for a report: created when missing, emptied when it is an
+/// ordinary file that is there already, written as it is when it is no
+/// ordinary file (a device or a pipe a judge names). False, printing nothing,
+/// when none of that can be done.
+bool open_report(const char* name, Report& report);
+
+/// Writes every byte of `text` to `report`. False when the system refused
+/// part of it.
+bool write_report(Report report, std::string_view text);
+
+/// Releases an output stream that the run ends without writing to: what it
+/// holds is dropped, and a file that this run created and that holds no byte
+/// is removed. A file that another run's record reached meanwhile stays, and
+/// so does one the system will not remove while another program has it open.
+void abandon_stream(Stream& out);
 
 /// Flushes the standard streams, writes out the file streams that are still
 /// open in the order of their slots (the order in which they were opened, as

@@ -348,9 +348,9 @@ TEST(DakroTest, AFullDiskTakesBackARecordThatDidNotFit) {
        std::string(dos_cluster_size - 1, '.'),
        "none",
        {253, no_tested_text + no_score_text, std::string(dos_cluster_size - 1, '.')}},
-      // The directory entry needs no cluster: the file is made, and stays
-      // empty rather than torn.
-      {"no score file yet", std::nullopt, "b.ok", {253, equal_text + no_score_text, ""}},
+      // The directory entry needs no cluster: the file is made, and goes
+      // again with the record that did not reach it.
+      {"no score file yet", std::nullopt, "b.ok", {253, equal_text + no_score_text, std::nullopt}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

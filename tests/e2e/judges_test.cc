@@ -70,6 +70,9 @@ int open_input(const std::string& dir, const Input& input) {
 // A bound on a run's address space: where one is set (0: none), a program
 // that held a token in memory would fail its row.
 unsigned long memory_limit = 0;
+// A bound on the descriptors a run may have open (0: none), so that the
+// machine has none left for a file.
+unsigned long descriptor_limit = 0;
 
 // Runs `args` from `dir` and collects its status and both outputs. Every run
 // has a deadline: a program that hangs fails its row.
@@ -84,10 +87,11 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
   int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   pid_t pid = -1;
   if (in >= 0 && out >= 0 && err >= 0) {
-    unsigned long limit = memory_limit;
-    pid = spawn({.argv = args, .dir = dir, .handles = {in, out, err}, .prepare = [limit] {
-                   struct rlimit bound = {limit, limit};
-                   return limit == 0 || setrlimit(RLIMIT_AS, &bound) == 0;
+    unsigned long limit = memory_limit, descriptors = descriptor_limit;
+    pid = spawn({.argv = args, .dir = dir, .handles = {in, out, err}, .prepare = [=] {
+                   struct rlimit bound = {limit, limit}, open = {descriptors, descriptors};
+                   return (limit == 0 || setrlimit(RLIMIT_AS, &bound) == 0) &&
+                          (descriptors == 0 || setrlimit(RLIMIT_NOFILE, &open) == 0);
                  }});
   }
   for (int fd : {in, out, err})
@@ -181,11 +185,18 @@ Verdict validator_verdict(const Ran& ran) {
   return ran.status == 43 ? Verdict::rejected : Verdict::not_checked;
 }
 
-// CMS: exit 0 with the outcome as the first line of standard output.
+// CMS: exit 0 with the outcome as the first line of standard output; the
+// contestant's stock message on the first line of standard error, and one
+// line more for the administrators.
 Verdict cms_verdict(const Ran& ran) {
   if (ran.status != 0) return Verdict::not_checked;
-  if (ran.out == "1.0\n" && ran.err == "translate:success\n") return Verdict::accepted;
-  if (ran.out == "0.0\n" && ran.err == "translate:wrong\n") return Verdict::rejected;
+  const std::string admin = "ADMIN_MESSAGE: ";
+  auto told = [&](const std::string& stock) {
+    return ran.err.compare(0, stock.size() + admin.size(), stock + admin) == 0 &&
+           ran.err.find('\n', stock.size()) == ran.err.size() - 1;
+  };
+  if (ran.out == "1.0\n" && told("translate:success\n")) return Verdict::accepted;
+  if (ran.out == "0.0\n" && told("translate:wrong\n")) return Verdict::rejected;
   return Verdict::not_checked;
 }
 
@@ -224,13 +235,15 @@ Runs run_all(const ScopedTempDir& dir, const std::string& output,
   return runs;
 }
 
-// Every program's verdict is dakro's, and dakro's is `expected`.
-void expect_agreement(const Runs& runs, Verdict expected, bool piped) {
+// Every program's verdict is dakro's, and dakro's is `expected`; the
+// validator's is `validator_expected` where that is given.
+void expect_agreement(const Runs& runs, Verdict expected, bool piped,
+                      std::optional<Verdict> validator_expected = std::nullopt) {
   Verdict verdict = dakro_verdict(runs.dakro);
   EXPECT_EQ(verdict, expected) << ::testing::PrintToString(runs.dakro);
   EXPECT_EQ(testlib_verdict(runs.testlib), verdict) << ::testing::PrintToString(runs.testlib);
   if (runs.validator) {
-    EXPECT_EQ(validator_verdict(*runs.validator), verdict)
+    EXPECT_EQ(validator_verdict(*runs.validator), validator_expected.value_or(verdict))
         << ::testing::PrintToString(*runs.validator);
   }
   if (piped) {
@@ -294,6 +307,9 @@ TEST(JudgesTest, EveryJudgeGivesDakrosVerdictAndTellsWhere) {
        "the first tokens differ at byte 2: expected \\x01, found \\x02"},
       {"a quote and a backslash", "a'", "a\\", Verdict::rejected,
        "the first tokens differ at byte 2: expected \\x27, found \\x5c"},
+      // DEL is a control byte too: a judge may refuse a message with one.
+      {"DEL", "4\x7f", "4~", Verdict::rejected,
+       "the first tokens differ at byte 2: expected \\x7f, found '~'"},
       {"the place past the first block", long_run + "1", long_run + "2", Verdict::rejected,
        "the first tokens differ at byte 601: expected '1', found '2'"},
       {"long equal tokens", long_run, long_run, Verdict::accepted,
@@ -320,6 +336,11 @@ TEST(JudgesTest, EveryJudgeGivesDakrosVerdictAndTellsWhere) {
     EXPECT_EQ(runs.judgemessage, c.message + "\n");
     EXPECT_EQ(runs.validator_piped, (Ran{status, "", ""}));
     EXPECT_EQ(runs.judgemessage_piped, c.message + "\n");
+    // The contestant gets the stock message, the administrators the jury's.
+    EXPECT_EQ(runs.cms,
+              (Ran{0, c.verdict == Verdict::accepted ? "1.0\n" : "0.0\n",
+                   (c.verdict == Verdict::accepted ? "translate:success\n" : "translate:wrong\n") +
+                       std::string("ADMIN_MESSAGE: ") + c.message + "\n"}));
   }
 }
 
@@ -389,22 +410,26 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
     // On the validator's standard input it would only wait out the bound of
     // a silent pipe: its run is BoundTest's.
     bool validator_waits = false;
+    // The validator's verdict, where it differs: what stands on its standard
+    // input is the judge's to give, and only a named file can be made to be
+    // the answer by a contestant.
+    std::optional<Verdict> validator = std::nullopt;
   } cases[] = {
       {"the answer named twice",
        [](const ScopedTempDir&, const std::string&) { return std::string("a.ok"); },
-       Verdict::rejected},
+       Verdict::rejected, false, false, Verdict::accepted},
       {"a hard link to the answer",
        [](const ScopedTempDir& dir, const std::string&) {
          (void)link((dir / "a.ok").c_str(), (dir / "a.out").c_str());
          return std::string("a.out");
        },
-       Verdict::rejected},
+       Verdict::rejected, false, false, Verdict::accepted},
       {"a symbolic link to the answer",
        [](const ScopedTempDir& dir, const std::string&) {
          (void)symlink("a.ok", (dir / "a.out").c_str());
          return std::string("a.out");
        },
-       Verdict::rejected, true},
+       Verdict::rejected, true, false, Verdict::accepted},
       // The descriptor of the answer in a program that opened it first.
       {"a link to the program's own descriptor of the answer",
        [](const ScopedTempDir& dir, const std::string&) {
@@ -464,10 +489,59 @@ TEST(JudgesTest, HostileFilesGetDakrosVerdictEverywhere) {
     write_file(dir / "in", "");
     write_file(dir / "a.ok", "42");
     std::string output = c.make(dir, terminal_name);
-    expect_agreement(run_all(dir, output, std::nullopt, c.validator_waits), c.verdict, false);
+    expect_agreement(run_all(dir, output, std::nullopt, c.validator_waits), c.verdict, false,
+                     c.validator);
   }
   close(controller);
   close(terminal_fd);
+}
+
+// A failure of the machine, or an answer that cannot be read, is never the
+// contestant's: each program says it cannot judge, as dakro ends with 253
+// or 252, and scores nothing.
+TEST(JudgesTest, WhatTheMachineOrTheJuryCannotDoIsNeverTheContestants) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    // Descriptors the run may have: the standard ones and one for the answer
+    // leave none for the output.
+    unsigned long descriptors;
+    Ran ran;
+  } cases[] = {
+      {"testlib: no descriptor for the output",
+       testlib({"in", "a.out", "a.ok"}),
+       4,
+       {3, "", "FAIL the machine could not open the output\n"}},
+      {"CMS: no descriptor for the user output",
+       {cms, "in", "a.ok", "a.out"},
+       4,
+       {1, "", "dakro-cms: the machine could not open the user output\n"}},
+      // The answer opens, and its first read fails.
+      {"testlib: an answer that cannot be read",
+       testlib({"in", "a.out", "/proc/self/mem"}),
+       0,
+       {3, "", "FAIL the expected answer cannot be read\n"}},
+      {"CMS: an answer that cannot be read",
+       {cms, "in", "/proc/self/mem", "a.out"},
+       0,
+       {1, "", "dakro-cms: the expected answer cannot be read\n"}},
+      {"validator: an answer that cannot be read",
+       {validator, "in", "/proc/self/mem", "feedback/"},
+       0,
+       {1, "", "dakro-validator: cannot read the answer file /proc/self/mem\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "in", "");
+    write_file(dir / "a.ok", "42");
+    write_file(dir / "a.out", "42");
+    std::filesystem::create_directory(dir / "feedback");
+    descriptor_limit = c.descriptors;
+    Ran ran = run(dir.path(), c.args, {Input::path, "a.out"});
+    descriptor_limit = 0;
+    EXPECT_EQ(ran, c.ran);
+  }
 }
 
 // An output whose writer sends the answer's token and then nothing, keeping
@@ -561,11 +635,23 @@ TEST(JudgesTest, TestlibConvention) {
        {"in", "none", "none2"},
        "",
        {3, "", "FAIL the expected answer cannot be read\n"}},
+      // The message alone, as a testlib-style invoker reads it; standard
+      // error as testlib writes it then.
       {"a bare result file",
        {"in", "a.out", "a.ok", "r.txt"},
        "43",
-       {1, "", see_file},
-       "wrong answer the first tokens differ at byte 2: expected '2', found '3'\n"},
+       {1, "", "\n" + see_file},
+       "the first tokens differ at byte 2: expected '2', found '3'"},
+      {"a bare result file of a presentation error",
+       {"in", "none", "a.ok", "r.txt"},
+       "",
+       {2, "", "\n" + see_file},
+       "the output cannot be read"},
+      {"a bare result file of a failure",
+       {"in", "a.out", "none", "r.txt"},
+       "42",
+       {3, "", "\n" + see_file},
+       "the expected answer cannot be read"},
       {"an XML result, accepted",
        {"in", "a.out", "a.ok", "r.xml", "-appes"},
        "42",
@@ -600,8 +686,8 @@ TEST(JudgesTest, TestlibConvention) {
       {"a result file that is there",
        {"in", "a.out", "a.ok", "old.txt"},
        "42",
-       {0, "", see_file},
-       "ok the first tokens are equal (length 2)\n"},
+       {0, "", "\n" + see_file},
+       "the first tokens are equal (length 2)"},
       {"a result file that cannot be written",
        {"in", "a.out", "a.ok", "no/r.txt"},
        "42",
@@ -636,15 +722,49 @@ TEST(JudgesTest, ValidatorConvention) {
        {"in", "a.ok"},
        {Input::path, "a.out"},
        {1, "",
-        "dakro-validator: usage: dakro-validator input_file answer_file feedback_dir < "
-        "team_output\n"},
+        "dakro-validator: usage: dakro-validator input_file answer_file feedback_dir "
+        "[case_sensitive] [space_change_sensitive] < team_output\n"},
        std::nullopt},
       // A flag meant for another validator would be silently wrong here.
       {"arguments it does not know",
        {"in", "a.ok", "feedback/", "case_sensitive", "x"},
        {Input::path, "a.out"},
-       {1, "", "dakro-validator: unknown arguments: case_sensitive x\n"},
+       {1, "", "dakro-validator: unknown arguments: x\n"},
        std::nullopt},
+      // A flag of the format's default validator, which no judge's tool adds.
+      {"one argument it does not know",
+       {"in", "a.ok", "feedback/", "float_tolerance"},
+       {Input::path, "a.out"},
+       {1, "", "dakro-validator: unknown arguments: float_tolerance\n"},
+       std::nullopt},
+      {"a value of an argument it does not know",
+       {"in", "a.ok", "feedback/", "float_tolerance", "1e-6", "space_change_sensitive"},
+       {Input::path, "a.out"},
+       {1, "", "dakro-validator: unknown arguments: float_tolerance 1e-6\n"},
+       std::nullopt},
+      // The judges' tools check that the answer itself is accepted, as
+      // verifyproblem does, and bt validate with its two flags.
+      {"the answer itself on standard input",
+       {"in", "a.ok", "feedback/"},
+       {Input::path, "a.ok"},
+       {42, "", ""},
+       "the first tokens are equal (length 2)\n"},
+      {"the flags of the judges' tools",
+       {"in", "a.ok", "feedback/", "case_sensitive", "space_change_sensitive"},
+       {Input::path, "a.ok"},
+       {42, "", ""},
+       "the first tokens are equal (length 2)\n"},
+      // Each flag alone, and the verdicts they do not change: case counts.
+      {"case_sensitive",
+       {"in", "a.ok", "feedback/", "case_sensitive"},
+       {Input::path, "c.out"},
+       {43, "", ""},
+       "the first tokens differ at byte 1: expected '4', found 'x'\n"},
+      {"space_change_sensitive",
+       {"in", "a.ok", "feedback/", "space_change_sensitive"},
+       {Input::path, "d.out"},
+       {42, "", ""},
+       "the first tokens are equal (length 2)\n"},
       {"a missing answer",
        {"in", "none", "feedback/"},
        {Input::path, "a.out"},
@@ -689,6 +809,8 @@ TEST(JudgesTest, ValidatorConvention) {
     write_file(dir / "a.ok", "42");
     write_file(dir / "a.out", "42");
     write_file(dir / "b.out", "7");
+    write_file(dir / "c.out", "x42");
+    write_file(dir / "d.out", "\n\n  42  \r\n 7");
     std::filesystem::create_directory(dir / "feedback");
     write_file(dir / "feedback/judgemessage.txt", std::string(200, 'o'));
     std::vector<std::string> args = {validator};
@@ -719,8 +841,18 @@ TEST(JudgesTest, CmsConvention) {
        {1, "", "dakro-cms: the expected answer cannot be read\n"}},
       // CMS itself scores a missing user output; should it run the checker
       // anyway, the output scores 0.
-      {"a missing user output", {"in", "a.ok", "none"}, {0, "0.0\n", "translate:wrong\n"}},
-      {"equal", {"in", "a.ok", "a.out"}, {0, "1.0\n", "translate:success\n"}},
+      {"a missing user output",
+       {"in", "a.ok", "none"},
+       {0, "0.0\n", "translate:wrong\nADMIN_MESSAGE: the output cannot be read\n"}},
+      {"equal",
+       {"in", "a.ok", "a.out"},
+       {0, "1.0\n", "translate:success\nADMIN_MESSAGE: the first tokens are equal (length 2)\n"}},
+      // A contestant's output still never reaches the contestant.
+      {"different",
+       {"in", "a.ok", "b.out"},
+       {0, "0.0\n",
+        "translate:wrong\nADMIN_MESSAGE: the first tokens differ at byte 1: expected '4', found "
+        "'7'\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -728,6 +860,7 @@ TEST(JudgesTest, CmsConvention) {
     write_file(dir / "in", "");
     write_file(dir / "a.ok", "42");
     write_file(dir / "a.out", "42");
+    write_file(dir / "b.out", "7");
     std::vector<std::string> args = {cms};
     args.insert(args.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(run(dir.path(), args), c.ran);
@@ -755,6 +888,9 @@ int main(int argc, char** argv) {
       {"BoundTest.AnOutputWhoseWriterFallsSilentIsGivenUpAfterTenSeconds", linux_programs,
        "needs FIFOs of the native system"},
       {"JudgesTest.ValidatorConvention", linux_programs, linux_rows},
+      {"JudgesTest.WhatTheMachineOrTheJuryCannotDoIsNeverTheContestants",
+       linux_programs && !sanitized,
+       "descriptor limits and /proc fit neither Wine nor the sanitizers' run-time"},
       {"JudgesTest.CmsConvention", linux_programs, linux_rows},
   });
   return RUN_ALL_TESTS();

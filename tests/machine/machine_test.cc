@@ -164,14 +164,26 @@ bool root() { return geteuid() == 0; }
 
 TEST(MachineTest, NoDescriptorForTheTestedFileIsNoFaultOfTheContestant) {
   // Standard handles, the expected answer and the score file fill five
-  // descriptors: none is left for the tested file.
-  for (const char* program : programs) {
-    SCOPED_TRACE(program);
-    RunOutcome outcome = graded(program, {.descriptor_limit = 5});
-    EXPECT_EQ(outcome.status, 253);
-    EXPECT_EQ(outcome.console, "\a\aEroare : nu pot accesa fisier puntaj!\r\n");
-    EXPECT_EQ(outcome.score, std::optional<std::string>("")) << "a score file with no record";
-  }
+  // descriptors: none is left for the tested file. The run records nothing,
+  // and a score file that it made itself goes with it.
+  struct Case {
+    const char* name;
+    std::optional<std::string> before, after;
+  } cases[] = {
+      {"no score file yet", std::nullopt, std::nullopt},
+      {"an empty score file that was there", "", ""},
+      {"a score file with a record", "\r\n10", "\r\n10"},
+  };
+  for (const char* program : programs)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ": " + c.name);
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      write_file(dir / "a.out", "42");
+      if (c.before) write_file(dir / "punctaj.txt", *c.before);
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, {.descriptor_limit = 5}),
+                (RunOutcome{253, "\a\aEroare : nu pot accesa fisier puntaj!\r\n", c.after}));
+    }
 }
 
 TEST(MachineTest, BothLinuxProgramsAgreeWhateverHandlesAndDescriptorsAreLeft) {
@@ -208,6 +220,8 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
           graded(program, {.closed = 3, .refused_calls = {SYS_fcntl}, .refused_error = error});
       EXPECT_TRUE(outcome.status != 0 || outcome.score == std::optional<std::string>("\r\n10"))
           << ::testing::PrintToString(outcome);
+      // A score file that the run made and could not use does not stay.
+      EXPECT_TRUE(outcome.status != 253 || !outcome.score) << ::testing::PrintToString(outcome);
       if (outcome.score) {
         EXPECT_EQ(outcome.score->find("puncte"), std::string::npos) << escaped(*outcome.score);
       }

@@ -48,7 +48,8 @@ fi
 (cd "$work" && cp testdata.in input.txt && cp testdata.out correct_output.txt &&
  cp equal.out user_output.txt && ./checker input.txt correct_output.txt user_output.txt \
    > outcome 2> message)
-[ "$(cat "$work/outcome")" = "1.0" ] && [ "$(cat "$work/message")" = "translate:success" ]
+[ "$(cat "$work/outcome")" = "1.0" ] && [ "$(head -n 1 "$work/message")" = "translate:success" ] &&
+  [ "$(sed -n 2p "$work/message")" = "ADMIN_MESSAGE: the first tokens are equal (length 2)" ]
 
 command -v dpkg-deb >/dev/null || { echo "skipped: needs dpkg-deb (Debian package dpkg)"; exit 0; }
 DEBFULLNAME="Ana Popescu" DEBEMAIL=ana.popescu@example.org "$CPACK" -G DEB -B "$work/out" \

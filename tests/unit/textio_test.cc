@@ -157,8 +157,8 @@ TEST_F(TextioTest, AppendingCreatesAnOrdinaryFileAndKeepsWhatAFileHolds) {
 
   textio::write_text(*created, "\n10");
   textio::write_text(*existing, "\n0");
-  EXPECT_TRUE(textio::close_stream(*created));
-  EXPECT_TRUE(textio::close_stream(*existing));
+  EXPECT_TRUE(textio::finish_stream(*created));
+  EXPECT_TRUE(textio::finish_stream(*existing));
   EXPECT_EQ(escaped(*read_file(dir / "new")), escaped("\r\n10"));
   // The Ctrl-Z stays where it was; the record goes after it.
   EXPECT_EQ(escaped(*read_file(dir / "old")), escaped("\r\n10" + ctrl_z + "\r\n0"));
@@ -173,7 +173,7 @@ TEST_F(TextioTest, BufferedOutputWaitsAndLandsAtTheFilesEndOfThatMoment) {
   write_file(dir / "score", "\r\n10");
   EXPECT_TRUE(textio::flush_stream(*out));
   EXPECT_EQ(escaped(*read_file(dir / "score")), escaped("\r\n10\r\n0"));
-  (void)textio::close_stream(*out);
+  (void)textio::finish_stream(*out);
 }
 
 TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
@@ -182,7 +182,7 @@ TEST_F(TextioTest, AFullBufferIsWrittenOutWithEveryLineFeedTranslated) {
   textio::write_text(*out, std::string(600, '\n'));
   EXPECT_EQ(read_file(dir / "out")->size(), 2 * textio::buffer_size);
   textio::write_text(*out, "\a\t");
-  (void)textio::close_stream(*out);
+  (void)textio::finish_stream(*out);
   std::string expected;
   for (int i = 0; i < 600; ++i) expected += "\r\n";
   EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected + "\a\t"));
@@ -209,7 +209,7 @@ TEST_F(TextioTest, ABufferGoesOutInWholeBlocksWithNoLineEndSplit) {
     ASSERT_NE(out, nullptr);
     textio::write_text(*out, c.text);
     EXPECT_EQ(read_file(dir / "out")->size(), c.written_at_once);
-    EXPECT_TRUE(textio::close_stream(*out));
+    EXPECT_TRUE(textio::finish_stream(*out));
     std::string expected;
     for (char byte : c.text) expected += byte == '\n' ? "\r\n" : std::string(1, byte);
     EXPECT_EQ(escaped(*read_file(dir / "out")), escaped(expected));
@@ -225,9 +225,9 @@ TEST_F(TextioTest, StreamsBeyondARunsThreeFilesFailAsTheMachinesLimit) {
     open[i] = textio::open_stream(name(i).c_str(), "r");
     ASSERT_NE(open[i], nullptr);
   }
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   EXPECT_EQ(textio::open_stream(name(3).c_str(), "r", &why), nullptr);
-  EXPECT_EQ(why, textio::OpenFailure::system);
+  EXPECT_EQ(why, textio::OpenFailure::machine);
   // A closed stream's slot serves the next open.
   (void)textio::close_stream(*open[1]);
   open[1] = textio::open_stream(name(3).c_str(), "r");
@@ -249,7 +249,7 @@ TEST_F(FaultTest, AFailedWriteOutIsReportedAndNotRetried) {
   EXPECT_FALSE(textio::flush_stream(*out));
   // Nothing is left over to be written later in pieces: the stream stays
   // failed, but the next write-out has no old bytes to send.
-  EXPECT_FALSE(textio::close_stream(*out));
+  EXPECT_FALSE(textio::finish_stream(*out));
   EXPECT_EQ(faults.writes.calls, 1);
 }
 
@@ -260,6 +260,8 @@ TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
     bool written;
     std::string file;
     int calls;
+    // The score file before the run.
+    std::string before = "\r\n0";
   } cases[] = {
       // Three interrupted calls, then one byte at a time.
       {"interrupted and short writes are finished",
@@ -269,18 +271,20 @@ TEST_F(FaultTest, ARecordGoesOutWholeOrNotAtAll) {
        3 + 4},
       // CR LF goes, then the file may not grow: CR LF 1 would read as a score of 1.
       {"the part that went is taken back", {.most = 2, .working = 1}, false, "\r\n0", 2},
+      // The part that went is all the file holds.
+      {"a part that is the whole file is taken back", {.most = 2, .working = 1}, false, "", 2, ""},
       {"a write that fails at once leaves the file alone", {.failing = 1}, false, "\r\n0", 1},
       // A system that takes nothing and reports no error must not be asked for ever.
       {"a write that moves nothing ends the write-out", {.most = 0}, false, "\r\n0", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(dir / "score", "\r\n0");
+    write_file(dir / "score", c.before);
     textio::Stream* out = textio::open_stream((dir / "score").c_str(), "a");
     ASSERT_NE(out, nullptr);
     faults.writes = c.writes;
     textio::write_text(*out, "\n10");
-    EXPECT_EQ(textio::close_stream(*out), c.written);
+    EXPECT_EQ(textio::finish_stream(*out), c.written);
     EXPECT_EQ(escaped(*read_file(dir / "score")), escaped(c.file));
     EXPECT_EQ(faults.writes.calls, c.calls);
   }
@@ -402,9 +406,9 @@ TEST_F(FaultTest, ACallAnsweredAgainForEverIsGivenUp) {
     (void)textio::close_stream(*in);
   }
   faults.opens = {.interrupted = for_ever};
-  textio::OpenFailure why = textio::OpenFailure::system;
+  textio::OpenFailure why = textio::OpenFailure::machine;
   EXPECT_EQ(textio::open_stream((dir / "in").c_str(), "r", &why), nullptr);
-  EXPECT_EQ(why, textio::OpenFailure::unusable);
+  EXPECT_EQ(why, textio::OpenFailure::file);
   EXPECT_EQ(faults.opens.calls, textio::waits::again_at_once_bound);
 }
 
@@ -416,7 +420,7 @@ TEST_F(FaultTest, AScoreFileCreatedMeanwhileByAnotherRunIsOpenedAsItIs) {
   textio::Stream* out = textio::open_stream(score.c_str(), "a");
   ASSERT_NE(out, nullptr);
   textio::write_text(*out, "\n0");
-  EXPECT_TRUE(textio::close_stream(*out));
+  EXPECT_TRUE(textio::finish_stream(*out));
   EXPECT_EQ(escaped(*read_file(score)), escaped("\r\n10\r\n0"));
   EXPECT_EQ(faults.appending_opens, 2);
   EXPECT_EQ(faults.creates, 1);
@@ -430,35 +434,90 @@ TEST_F(FaultTest, ANameThatNeitherOpensNorCanBeCreatedIsRefused) {
   EXPECT_EQ(faults.creates, 1);
 }
 
+// A run that ends without its record in the score file leaves no score file
+// of its own making; what was there before, and another run's record, stay.
+TEST_F(FaultTest, AScoreFileThisRunMadeGoesOnlyWhenItEndsWithNothingInIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the score file before the run
+    // Another run's record reaches the file while this run is under way.
+    bool another_record;
+    // The run gives the stream up rather than failing to write its record.
+    bool abandoned;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"made, and its record not written", std::nullopt, false, false, std::nullopt},
+      {"made, and given up", std::nullopt, false, true, std::nullopt},
+      {"made, another run's record in it", std::nullopt, true, false, "\r\n10"},
+      {"made and given up, another run's record in it", std::nullopt, true, true, "\r\n10"},
+      {"empty before the run", "", false, false, ""},
+      {"empty before the run, and given up", "", false, true, ""},
+  };
+  std::string score = dir / "score";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)unlink(score.c_str());
+    if (c.before) write_file(score, *c.before);
+    textio::Stream* out = textio::open_stream(score.c_str(), "a");
+    ASSERT_NE(out, nullptr);
+    if (c.another_record) write_file(score, "\r\n10");
+    if (c.abandoned) {
+      textio::abandon_stream(*out);
+    } else {
+      faults.writes = {.failing = 1, .error = ENOSPC};
+      textio::write_text(*out, "\n0");
+      EXPECT_FALSE(textio::finish_stream(*out));
+      faults.writes = {};
+    }
+    EXPECT_EQ(read_file(score), c.after);
+  }
+}
+
 TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
   struct Case {
     const char* name;
     dakro_test::CallPlan ScopedFaults::*calls;
     int error;
     textio::OpenFailure why;
+    // An answer file opened earlier in the run, through the same call.
+    bool after_an_answer = false;
   } cases[] = {
-      {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::system},
-      {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::system},
-      {"no memory", &ScopedFaults::opens, ENOMEM, textio::OpenFailure::system},
+      {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::machine},
+      {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::machine},
+      {"no memory", &ScopedFaults::opens, ENOMEM, textio::OpenFailure::machine},
       // A policy such as a seccomp filter refusing the call, or a file that
-      // only some may open: the caller knows which.
-      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::refused},
-      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::refused},
+      // only some may open: the machine's while no answer has opened.
+      {"a call refused", &ScopedFaults::opens, EPERM, textio::OpenFailure::machine},
+      {"a call the system lacks", &ScopedFaults::opens, ENOSYS, textio::OpenFailure::machine},
+      // The same call went through for an answer just before: the file's.
+      {"a call refused after an answer opened", &ScopedFaults::opens, EPERM,
+       textio::OpenFailure::file, true},
+      {"a status refused after an answer opened", &ScopedFaults::statuses, EPERM,
+       textio::OpenFailure::file, true},
+      {"no descriptor left after an answer opened", &ScopedFaults::opens, EMFILE,
+       textio::OpenFailure::machine, true},
       // The file's own permissions, or the file itself.
-      {"no access", &ScopedFaults::opens, EACCES, textio::OpenFailure::unusable},
-      {"a loop of links", &ScopedFaults::opens, ELOOP, textio::OpenFailure::unusable},
-      {"a status that cannot be told", &ScopedFaults::statuses, EIO, textio::OpenFailure::unusable},
-      {"no memory to tell it", &ScopedFaults::statuses, ENOMEM, textio::OpenFailure::system},
+      {"no access", &ScopedFaults::opens, EACCES, textio::OpenFailure::file},
+      {"a loop of links", &ScopedFaults::opens, ELOOP, textio::OpenFailure::file},
+      {"a status that cannot be told", &ScopedFaults::statuses, EIO, textio::OpenFailure::file},
+      {"no memory to tell it", &ScopedFaults::statuses, ENOMEM, textio::OpenFailure::machine},
   };
   write_file(dir / "in", "42");
+  write_file(dir / "answer", "42");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    faults.*c.calls = {.failing = 1, .error = c.error};
-    textio::OpenFailure why = c.why == textio::OpenFailure::system ? textio::OpenFailure::unusable
-                                                                   : textio::OpenFailure::system;
-    EXPECT_EQ(textio::open_stream((dir / "in").c_str(), "r", &why), nullptr);
-    EXPECT_EQ(why, c.why);
-    faults.*c.calls = {};
+    // Each case in a child: whether an answer opened is the run's.
+    auto run = [&] {
+      textio::Stream* answer =
+          c.after_an_answer ? textio::open_stream((dir / "answer").c_str(), "r") : nullptr;
+      faults.*c.calls = {.failing = 1, .error = c.error};
+      textio::OpenFailure why = c.why == textio::OpenFailure::machine
+                                    ? textio::OpenFailure::file
+                                    : textio::OpenFailure::machine;
+      bool refused = textio::open_stream((dir / "in").c_str(), "r", &why) == nullptr;
+      _exit(refused && why == c.why && (answer != nullptr) == c.after_an_answer ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
   }
 }
 
@@ -471,12 +530,12 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
   (void)close(STDOUT_FILENO);
   textio::prepare_standard_streams();
   if (refuse_move) faults.duplicates = {.failing = 1, .error = EPERM};
-  textio::OpenFailure why = textio::OpenFailure::unusable;
+  textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* in = textio::open_stream(name.c_str(), "r", &why);
   char target[64] = {};
   bool placeholder = readlink("/proc/self/fd/1", target, sizeof target - 1) > 0 &&
                      std::string(target) == "/dev/null";
-  bool as_expected = refuse_move ? in == nullptr && why == textio::OpenFailure::system
+  bool as_expected = refuse_move ? in == nullptr && why == textio::OpenFailure::machine
                                  : in != nullptr && placeholder;
   _exit(as_expected ? 0 : 1);
 }

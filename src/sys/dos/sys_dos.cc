@@ -352,6 +352,11 @@ void close(Handle handle) {
   forget_true_name(handle_of(handle));
 }
 
+Result remove(const char* name) {
+  Registers r{.ax = 0x4100, .dx = offset_of(name)};
+  return dos(r) ? Result::done : Result::failed;
+}
+
 // DOS keeps a write in its buffers and writes them out when the file is
 // closed; a disk that refuses them (write-protected) is found only then. A
 // close at the end of the process would meet that error after DOS has given

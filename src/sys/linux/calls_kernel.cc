@@ -101,6 +101,8 @@ long dakro_lseek(int fd, long offset, int whence) { return kernel(__NR_lseek, fd
 
 long dakro_ftruncate(int fd, long size) { return kernel(__NR_ftruncate, fd, size); }
 
+long dakro_unlink(const char* name) { return kernel(__NR_unlinkat, AT_FDCWD, arg(name), 0); }
+
 long dakro_file_size_limit(unsigned long long* limit) {
   // The soft limit comes first in what prlimit64 tells.
   unsigned long long bound[2] = {};

@@ -29,6 +29,7 @@ long dakro_statx(int fd, struct statx* told);
 long dakro_fchmod(int fd, unsigned mode);
 long dakro_lseek(int fd, long offset, int whence);
 long dakro_ftruncate(int fd, long size);
+long dakro_unlink(const char* name);
 /// The soft limit on the size of a file the process writes (RLIMIT_FSIZE);
 /// RLIM_INFINITY for none.
 long dakro_file_size_limit(unsigned long long* limit);

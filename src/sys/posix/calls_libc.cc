@@ -65,6 +65,8 @@ long dakro_lseek(int fd, long offset, int whence) { return result_of(lseek(fd, o
 
 long dakro_ftruncate(int fd, long size) { return result_of(ftruncate(fd, size)); }
 
+long dakro_unlink(const char* name) { return result_of(unlink(name)); }
+
 long dakro_file_size_limit(unsigned long long* limit) {
   struct rlimit bound {};
   long result = result_of(getrlimit(RLIMIT_FSIZE, &bound));

@@ -200,6 +200,8 @@ Result truncate(Handle handle, std::uint64_t size) {
 
 void close(Handle handle) { (void)dakro_close(fd_of(handle)); }
 
+Result remove(const char* name) { return done_unless_failed(dakro_unlink(name)); }
+
 // A write is in the file once it returns: the end of the process releases
 // the handle.
 Result finish_writing(Handle) { return Result::done; }

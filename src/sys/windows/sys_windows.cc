@@ -449,6 +449,18 @@ void close(Handle handle) {
 // the handle.
 Result finish_writing(Handle) { return Result::done; }
 
+Result remove(const char* name) {
+  // Opened for removal and shared with nobody: a file that another program
+  // has open, another run appending to it among them, stays.
+  const wchar_t* path = wide_path(name);
+  HANDLE file = path == nullptr ? INVALID_HANDLE_VALUE
+                                : CreateFileW(path, DELETE, 0, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (!usable(file)) return Result::failed;
+  (void)CloseHandle(file);
+  return Result::done;
+}
+
 const char* environment_variable(const char* name) {
   // Taken in UTF-16 and given in UTF-8, like the command line.
   static wchar_t wide_value[most_units];
