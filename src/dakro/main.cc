@@ -63,5 +63,9 @@ int main(int argc, char** argv) {
   // same call, went through just before.
   if (tested == nullptr)
     end(why == textio::OpenFailure::system ? ending::no_score_file : ending::no_tested_file, score);
-  end(ending_of(dakro::compare_tokens(*expected, *tested)), score);
+  dakro::Outcome outcome = dakro::compare_tokens(*expected, *tested);
+  // As at the open: a read that the machine could not make costs no record.
+  if (outcome == dakro::Outcome::tested_unreadable && textio::failed_for_want_of_resources(*tested))
+    end(ending::no_score_file, score);
+  end(ending_of(outcome), score);
 }

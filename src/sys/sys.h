@@ -73,7 +73,10 @@ enum class Kind {
   terminal,  // a console, terminal, serial or printer port: something a person or a line types into
   device,    // a device that never waits: the null device, a source of zeros or random bytes
   pipe,      // a pipe or FIFO, whose bytes come when its writer sends them
-  other,     // a socket, or what the system cannot tell
+  generated,  // a file that the system makes up as it is read and whose size it does not
+              // tell (a file of /proc or /sys, such as the kernel's log): what it gives is
+              // taken from another reader or made for this one alone
+  other,      // a socket, or what the system cannot tell
 };
 
 /// Which file an open handle is, as far as the system can tell.
@@ -103,7 +106,10 @@ struct FileStatus {
   /// told it when the file was opened.
   bool writable = true;
   /// True when the file takes only appends (an attribute that even the
-  /// superuser's writes obey): nothing written can be cut off again.
+  /// superuser's writes obey): nothing written can be cut off again. True of
+  /// every ordinary file where the system cannot tell (a policy that refuses
+  /// the call that would), so that nothing is written that could not be
+  /// taken back.
   bool takes_only_appends = false;
 };
 
@@ -158,12 +164,16 @@ void prepare_standard_handles();
 /// handle is closed takes its number, and so does the placeholder.
 bool fill_closed_standard_handle();
 
-/// True when the process holds `identity`'s file through a handle other than
-/// `handle` and the standard ones (input is the caller's, output and error
-/// are for writing): one that it was handed when it started (a pipe that the
-/// caller opened for it), or one it opened since. Where no
-/// other program's handles can be reached by a name (Windows, DOS), true.
-bool held_elsewhere(Handle handle, const Identity& identity);
+/// Whether the caller handed the process the pipe behind `handle`, opened by
+/// `name`, for reading (`handed`): `name` names a descriptor of the process
+/// above the standard ones (`/dev/fd/N`, `/proc/self/fd/N`) open for reading,
+/// or `name` is the FIFO itself, not a link, and the process holds it through
+/// such a descriptor other than `handle`. A link that reaches a descriptor,
+/// and a descriptor held only for writing, is no handing over. `no_resources`
+/// when the system could not tell for want of a handle or memory. Where no
+/// other program's handles can be reached by a name (Windows, DOS), `done`
+/// and true.
+Result handed_over(const char* name, Handle handle, const Identity& identity, bool& handed);
 
 /// A second handle of the same open file: the lowest free number (POSIX,
 /// DOS), a new handle (Windows).

@@ -45,6 +45,8 @@ struct Stream {
   bool blocking_pipe = false;
   /// Output: a write-out failed.
   bool failed = false;
+  /// Input: a read failed for want of memory or a handle, the machine's fault.
+  bool short_of_resources = false;
   unsigned char buffer[buffer_size] = {};
 };
 
@@ -122,6 +124,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.at_end = false;
   stream.blocking_pipe = false;
   stream.failed = false;
+  stream.short_of_resources = false;
 }
 
 OpenFailure failure_of(sys::Result result) {
@@ -173,24 +176,30 @@ bool open_in_this_run(const sys::FileStatus& status) {
 // expected answer, the score file), which would hand over its bytes.
 bool never_read(const sys::FileStatus& status) {
   return status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal ||
-         open_in_this_run(status);
+         status.kind == sys::Kind::generated || open_in_this_run(status);
 }
 
 // An answer file is read only when reading it can neither borrow another
 // file of this run nor wait on something outside it (never_read), nor take
 // what a pipe's writer sends to its reader: standard input belongs to
-// whoever runs the checker, and a pipe that the checker was not handed (a
-// FIFO, another program's pipe through its folder of descriptors) is
-// another's. A device that never waits (the null device) holds nobody's
-// input.
-bool may_be_read(sys::Handle handle, const sys::FileStatus& status) {
-  if (never_read(status)) return false;
-  if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device) return true;
+// whoever runs the checker, and a pipe that the checker was not handed for
+// reading (a FIFO, another program's pipe through its folder of descriptors,
+// a link to a descriptor of the checker's own) is another's. A device that
+// never waits (the null device) holds nobody's input. `done` when it may be
+// read, `failed` when not, and `no_resources` when the system could not tell.
+sys::Result may_be_read(const char* name, sys::Handle handle, const sys::FileStatus& status) {
+  if (never_read(status)) return sys::Result::failed;
+  if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device)
+    return sys::Result::done;
   sys::FileStatus input;
   if (sys::file_status(sys::standard_input_handle(), input) == sys::Result::done &&
       sys::same_file(input.identity, status.identity))
-    return false;
-  return status.kind != sys::Kind::pipe || sys::held_elsewhere(handle, status.identity);
+    return sys::Result::failed;
+  if (status.kind != sys::Kind::pipe) return sys::Result::done;
+  bool handed = false;
+  sys::Result told = sys::handed_over(name, handle, status.identity, handed);
+  if (told != sys::Result::done) return told;
+  return handed ? sys::Result::done : sys::Result::failed;
 }
 
 bool open_for_reading(const char* name, sys::Handle& handle, sys::FileStatus& status,
@@ -202,8 +211,9 @@ bool open_for_reading(const char* name, sys::Handle& handle, sys::FileStatus& st
     return false;
   }
   sys::Result told = sys::file_status(handle, status);
-  if (told == sys::Result::done && may_be_read(handle, status)) return true;
-  why = told == sys::Result::done ? OpenFailure::unusable : failure_of(told);
+  if (told == sys::Result::done) told = may_be_read(name, handle, status);
+  if (told == sys::Result::done) return true;
+  why = failure_of(told);
   sys::close(handle);
   return false;
 }
@@ -357,6 +367,7 @@ Refill refill(Stream& in) {
     sys::Result result = waits::read(in.handle, block, size, count, in.done_by, in.blocking_pipe);
     if (result != sys::Result::done) {
       in.at_end = true;
+      in.short_of_resources = result == sys::Result::no_resources;
       return Refill::failed;
     }
     if (count == 0) break;
@@ -397,6 +408,8 @@ Stream* open_standard_input(OpenFailure* why) {
   stream->unread = status.size;
   return stream;
 }
+
+bool failed_for_want_of_resources(const Stream& in) { return in.short_of_resources; }
 
 std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }
 

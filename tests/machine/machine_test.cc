@@ -58,6 +58,9 @@ struct Conditions {
   /// of 0 makes them answer 0 at once without doing anything.
   std::vector<long> refused_calls = {};
   int refused_error = EPERM;
+  /// Where not -1, the calls are refused only when their first argument is
+  /// this descriptor.
+  long refused_descriptor = -1;
   /// The umask of the run, or -1 to keep the test's.
   int umask = -1;
   /// Run as the user and group nobody (65534), without privileges, when the
@@ -79,14 +82,21 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
        << (outcome.score ? escaped(*outcome.score) : "absent") << "}";
 }
 
-// Lets through every system call but `calls`, which fail with `error`.
-bool refuse(const std::vector<long>& calls, int error) {
+// Lets through every system call but `calls`, which fail with `error`; where
+// `descriptor` is not -1, only the calls made on that descriptor.
+bool refuse(const std::vector<long>& calls, int error, long descriptor) {
   std::vector<sock_filter> filter = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
   for (std::size_t i = 0; i < calls.size(); ++i)
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(calls[i]),
                               static_cast<unsigned char>(calls.size() - i), 0));
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  if (descriptor != -1) {
+    // The low word of the first argument on this little-endian machine.
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(descriptor), 1, 0));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
   filter.push_back(
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)));
   sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
@@ -131,7 +141,9 @@ Outcome run_checker(const char* program, const ScopedTempDir& dir,
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     char* env[] = {nullptr};
-    if (!run.refused_calls.empty() && !refuse(run.refused_calls, run.refused_error)) _exit(124);
+    if (!run.refused_calls.empty() &&
+        !refuse(run.refused_calls, run.refused_error, run.refused_descriptor))
+      _exit(124);
     execve(program, argv.data(), env);
     _exit(127);
   }
@@ -203,6 +215,68 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
       }
     }
   }
+}
+
+TEST(MachineTest, AFileStatusCallThatIsMissingOrRefusedHasAnotherThatTellsAsMuch) {
+  // A kernel without statx answers ENOSYS; an older container's policy
+  // refuses it with EPERM. Either way fstat tells what the run needs, and
+  // the score file, whose attributes are then unknown, is written as one
+  // that takes only appends: its room is checked first.
+  for (const char* program : programs)
+    for (int error : {ENOSYS, EPERM}) {
+      SCOPED_TRACE(std::string(program) + (error == EPERM ? ", refused" : ", missing"));
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      write_file(dir / "a.out", "42");
+      write_file(dir / "b.out", "43");
+      Conditions run{.refused_calls = {SYS_statx}, .refused_error = error};
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
+                (Outcome{0, "\r\n10 puncte", "\r\n10"}));
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "b.out"}, run),
+                (Outcome{0, "\r\n0 puncte", "\r\n10\r\n0"}));
+      // The tested file is still known for the expected answer by its status.
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.ok"}, run),
+                (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n",
+                         "\r\n10\r\n0\r\n0"}));
+    }
+}
+
+TEST(MachineTest, AReadThatTheMachineCannotMakeIsNoFaultOfTheContestant) {
+  // The expected answer is descriptor 3, the score file 4, the tested file 5.
+  struct Case {
+    const char* name;
+    long descriptor;
+    int error;
+    Outcome outcome;
+  } cases[] = {
+      {"no memory for the tested file's read",
+       5,
+       ENOMEM,
+       {253, "\a\aEroare : nu pot accesa fisier puntaj!\r\n", ""}},
+      // A read that fails on the file's own account is the file's.
+      {"the tested file's read fails",
+       5,
+       EIO,
+       {255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}},
+      // Nothing to grade against, whatever the reason; the score file is open
+      // by then.
+      {"no memory for the expected answer's read",
+       3,
+       ENOMEM,
+       {252, "\a\aEroare : lipsa fisier evaluator!\r\n", ""}},
+      {"the expected answer's read fails",
+       3,
+       EIO,
+       {252, "\a\aEroare : lipsa fisier evaluator!\r\n", ""}},
+  };
+  for (const char* program : programs)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ", " + c.name);
+      EXPECT_EQ(graded(program, {.refused_calls = {SYS_read},
+                                 .refused_error = c.error,
+                                 .refused_descriptor = c.descriptor}),
+                c.outcome);
+    }
 }
 
 TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {

@@ -321,8 +321,9 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
       // The size says nothing here: only a read can find the end.
       {"an empty file", dir / "empty", "", 1},
       {"a pipe", "/proc/self/fd/" + std::to_string(ends[0]), "42", 2},
-      // The system says such a file holds 0 bytes, and it holds more.
-      {"a file made up as it is read", "/proc/self/comm", "", -1},
+      // A file that the system says holds 0 bytes, and holds more, is a row
+      // of SystemAnswersTest.AFileWhoseSizeIsNotToldIsReadToItsEnd: a file
+      // of /proc is no answer file.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

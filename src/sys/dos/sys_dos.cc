@@ -275,7 +275,10 @@ bool fill_closed_standard_handle() {
 }
 
 // DOS has no pipes to reach: every file it opens is one by its name.
-bool held_elsewhere(Handle, const Identity&) { return true; }
+Result handed_over(const char*, Handle, const Identity&, bool& handed) {
+  handed = true;
+  return Result::done;
+}
 
 Result duplicate(Handle handle, Handle& copy) {
   Registers r{.ax = 0x4500, .bx = handle_of(handle)};

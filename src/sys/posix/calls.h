@@ -22,6 +22,8 @@ long dakro_read(int fd, void* bytes, std::size_t size);
 long dakro_write(int fd, const void* bytes, std::size_t size);
 long dakro_close(int fd);
 long dakro_fstat(int fd, struct stat* info);
+/// The status of the link `name` itself, where it is one (lstat).
+long dakro_lstat(const char* name, struct stat* info);
 /// statx of the open file `fd` with its type, mode, inode and size, which
 /// also tells the file's attributes (STATX_ATTR_APPEND: the file takes only
 /// appends); -ENOSYS where the system has no statx.
@@ -32,6 +34,12 @@ long dakro_ftruncate(int fd, long size);
 /// The soft limit on the size of a file the process writes (RLIMIT_FSIZE);
 /// RLIM_INFINITY for none.
 long dakro_file_size_limit(unsigned long long* limit);
+/// The soft limit on the descriptors the process may have open
+/// (RLIMIT_NOFILE); RLIM_INFINITY for none.
+long dakro_descriptor_limit(unsigned long long* limit);
+/// The type of the file system that holds the open file `fd`, as Linux's
+/// fstatfs tells it (f_type); -ENOSYS where the system tells none.
+long dakro_file_system_type(int fd, unsigned long* type);
 /// fcntl with an integer argument: F_DUPFD_CLOEXEC, F_GETFL, F_SETFL.
 long dakro_fcntl(int fd, int command, long argument);
 /// The next entries of the open folder `fd`, as the kernel's getdents64 gives

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #ifdef __linux__
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #endif
 
@@ -46,6 +47,8 @@ long dakro_close(int fd) { return result_of(close(fd)); }
 
 long dakro_fstat(int fd, struct stat* info) { return result_of(fstat(fd, info)); }
 
+long dakro_lstat(const char* name, struct stat* info) { return result_of(lstat(name, info)); }
+
 long dakro_statx(int fd, struct statx* told) {
 #ifdef STATX_TYPE
   return result_of(
@@ -70,6 +73,25 @@ long dakro_file_size_limit(unsigned long long* limit) {
   long result = result_of(getrlimit(RLIMIT_FSIZE, &bound));
   *limit = bound.rlim_cur;
   return result;
+}
+
+long dakro_descriptor_limit(unsigned long long* limit) {
+  struct rlimit bound {};
+  long result = result_of(getrlimit(RLIMIT_NOFILE, &bound));
+  *limit = bound.rlim_cur;
+  return result;
+}
+
+long dakro_file_system_type(int fd, unsigned long* type) {
+#ifdef __linux__
+  struct statfs told {};
+  long result = result_of(fstatfs(fd, &told));
+  *type = static_cast<unsigned long>(told.f_type);
+  return result;
+#else
+  (void)fd, (void)type;
+  return -ENOSYS;
+#endif
 }
 
 long dakro_fcntl(int fd, int command, long argument) {

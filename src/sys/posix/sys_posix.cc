@@ -79,12 +79,13 @@ struct statx told;
 struct termios settings;
 
 // The status of `fd` in `info`, as fstat tells it, through statx where the
-// kernel has it, which also tells the file's attributes; 0 where it tells
-// none.
-long status_of(int fd, unsigned long long& attributes) {
+// kernel has it, which also tells the file's attributes (`attributes_known`).
+// Where the kernel lacks statx or a policy refuses it, fstat tells the rest.
+long status_of(int fd, unsigned long long& attributes, bool& attributes_known) {
   attributes = 0;
+  attributes_known = false;
   long result = dakro_statx(fd, &told);
-  if (result == -ENOSYS) return dakro_fstat(fd, &info);
+  if (result == -ENOSYS || result == -EPERM) return dakro_fstat(fd, &info);
   if (failed(result)) return result;
   // The device number as fstat gives it.
   info.st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
@@ -93,7 +94,21 @@ long status_of(int fd, unsigned long long& attributes) {
   info.st_mode = told.stx_mode;
   info.st_size = static_cast<off_t>(told.stx_size);
   attributes = told.stx_attributes & told.stx_attributes_mask;
+  attributes_known = (told.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
   return 0;
+}
+
+// The file systems whose files the kernel makes up as they are read.
+constexpr unsigned long proc_file_system = 0x9fa0;
+constexpr unsigned long sys_file_system = 0x62656572;
+
+// True when the ordinary file `fd` of no size, as `info` tells it, is made up
+// as it is read. Only a file system without a disk (device major 0) can be
+// one, so a file on a disk costs no call.
+bool generated(int fd) {
+  unsigned long type = 0;
+  return (info.st_dev >> 8 & 0xFFF) == 0 && !failed(dakro_file_system_type(fd, &type)) &&
+         (type == proc_file_system || type == sys_file_system);
 }
 
 }  // namespace
@@ -151,16 +166,20 @@ void sleep(int milliseconds) {
 
 Result file_status(Handle handle, FileStatus& status) {
   unsigned long long attributes = 0;
-  long result = status_of(fd_of(handle), attributes);
+  bool attributes_known = false;
+  long result = status_of(fd_of(handle), attributes, attributes_known);
   if (failed(result)) return failure(result);
   status = {};
-  status.takes_only_appends = (attributes & STATX_ATTR_APPEND) != 0;
   status.identity = {static_cast<std::uint64_t>(info.st_dev),
                      static_cast<std::uint64_t>(info.st_ino), true};
   status.writable = (info.st_mode & anyone_may_write) != 0;
   if (S_ISREG(info.st_mode)) {
     status.kind = Kind::ordinary;
-    if (info.st_size > 0) status.size = static_cast<std::uint64_t>(info.st_size);
+    status.takes_only_appends = !attributes_known || (attributes & STATX_ATTR_APPEND) != 0;
+    if (info.st_size > 0)
+      status.size = static_cast<std::uint64_t>(info.st_size);
+    else if (generated(fd_of(handle)))
+      status.kind = Kind::generated;
   } else if (S_ISDIR(info.st_mode)) {
     status.kind = Kind::directory;
   } else if (S_ISFIFO(info.st_mode)) {
@@ -228,17 +247,66 @@ bool fill_closed_standard_handle() {
   return false;
 }
 
-bool held_elsewhere(Handle handle, const Identity& identity) {
-  // The descriptors are the names in the process's own folder of them; each
-  // but `handle`, the folder's own and the standard ones (input is the
-  // caller's, output and error were handed over for writing) is asked which
-  // file it is. Without that folder no descriptor can be named by a path, so
-  // the file was opened by its own name and nobody handed it over.
+namespace {
+
+// True when `fd` is open for reading on the file of `identity`.
+bool reads(long fd, const Identity& identity) {
+  long mode = dakro_fcntl(static_cast<int>(fd), F_GETFL, 0);
+  return !failed(mode) && (mode & O_ACCMODE) != O_WRONLY &&
+         !failed(dakro_fstat(static_cast<int>(fd), &info)) &&
+         static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
+         static_cast<std::uint64_t>(info.st_ino) == identity.index;
+}
+
+// The number N of a name that is the caller's own name of a descriptor,
+// /dev/fd/N or /proc/self/fd/N, or -1.
+long descriptor_named(const char* name) {
+  static constexpr const char* folders[] = {"/dev/fd/", "/proc/self/fd/"};
+  for (const char* folder : folders) {
+    const char* digit = name;
+    while (*folder != '\0' && *digit == *folder) ++digit, ++folder;
+    if (*folder != '\0') continue;
+    const char* first = digit;
+    long fd = 0;
+    for (; *digit >= '0' && *digit <= '9' && fd < 1000000000; ++digit)
+      fd = fd * 10 + (*digit - '0');
+    return *digit == '\0' && digit != first ? fd : -1;
+  }
+  return -1;
+}
+
+// Descriptors looked at one by one where the process's folder of them cannot
+// be listed: as far as the descriptor limit, and no further than this.
+constexpr unsigned long long descriptors_looked_at = 65536;
+
+// Whether a descriptor above the standard ones, other than `handle`, reads
+// the file of `identity`: each number below the limit is asked.
+Result read_elsewhere_by_number(Handle handle, const Identity& identity, bool& held) {
+  unsigned long long limit = 0;
+  if (failed(dakro_descriptor_limit(&limit)) || limit > descriptors_looked_at)
+    limit = descriptors_looked_at;
+  for (long fd = 3; !held && static_cast<unsigned long long>(fd) < limit; ++fd)
+    held = fd != handle && reads(fd, identity);
+  return Result::done;
+}
+
+// Whether a descriptor above the standard ones, other than `handle`, reads
+// the file of `identity`: the names in the process's own folder of
+// descriptors are each asked.
+Result read_elsewhere(Handle handle, const Identity& identity, bool& held) {
+  held = false;
   long folder = dakro_open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (failed(folder)) return false;
-  bool held = false;
+  if (failure(folder) == Result::no_resources) return Result::no_resources;
+  if (failed(folder)) return read_elsewhere_by_number(handle, identity, held);
+  Result result = Result::done;
   unsigned char entries[1024];
-  for (long got; !held && (got = dakro_list_folder(fd_of(folder), entries, sizeof entries)) > 0;)
+  for (long got; !held;) {
+    got = dakro_list_folder(fd_of(folder), entries, sizeof entries);
+    if (got <= 0) {
+      if (failed(got))
+        result = failure(got) == Result::no_resources ? Result::no_resources : Result::failed;
+      break;
+    }
     for (long at = 0; !held && at < got;) {
       // An entry as getdents64 gives it: inode, offset, its length, type, name.
       unsigned short length;
@@ -246,14 +314,33 @@ bool held_elsewhere(Handle handle, const Identity& identity) {
       long fd = 0;
       const unsigned char* digit = entries + at + 19;
       for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
-      if (*digit == '\0' && digit != entries + at + 19 && fd > 2 && fd != handle && fd != folder &&
-          !failed(dakro_fstat(static_cast<int>(fd), &info)))
-        held = static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
-               static_cast<std::uint64_t>(info.st_ino) == identity.index;
+      if (*digit == '\0' && digit != entries + at + 19 && fd > 2 && fd != handle && fd != folder)
+        held = reads(fd, identity);
       at += length;
     }
+  }
   (void)dakro_close(fd_of(folder));
-  return held;
+  return result;
+}
+
+}  // namespace
+
+Result handed_over(const char* name, Handle handle, const Identity& identity, bool& handed) {
+  handed = false;
+  // The caller named the descriptor itself: it alone is asked.
+  long named = descriptor_named(name);
+  if (named >= 0) {
+    handed = named > 2 && named != handle && reads(named, identity);
+    return Result::done;
+  }
+  // Otherwise the name must be the FIFO's own, not a link (which could reach
+  // any descriptor of the process, the grading loop's own among them): the
+  // same FIFO as the one opened, which some descriptor of the process reads.
+  if (failed(dakro_lstat(name, &info)) || !S_ISFIFO(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_dev) != identity.volume ||
+      static_cast<std::uint64_t>(info.st_ino) != identity.index)
+    return Result::done;
+  return read_elsewhere(handle, identity, handed);
 }
 
 Result duplicate(Handle handle, Handle& copy) {

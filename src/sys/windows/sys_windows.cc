@@ -349,7 +349,10 @@ bool fill_closed_standard_handle() {
 
 // A pipe is reached by its name only when its server made it for readers:
 // another program's own handles have no name to open.
-bool held_elsewhere(Handle, const Identity&) { return true; }
+Result handed_over(const char*, Handle, const Identity&, bool& handed) {
+  handed = true;
+  return Result::done;
+}
 
 Result duplicate(Handle handle, Handle& copy) {
   HANDLE process = GetCurrentProcess();
