@@ -30,7 +30,8 @@ enum class Result {
 };
 
 /// Opens an existing file, or a device, read-only, without waiting for a
-/// writer or a carrier to appear.
+/// writer or a carrier to appear. `busy` while another program has the file
+/// open and lets nobody else read it (Windows).
 Result open_for_reading(const char* name, Handle& handle);
 
 /// Opens an existing file for appending: each write goes to the end of the
@@ -48,9 +49,13 @@ Result create_for_appending(const char* name, Handle& handle);
 /// Reads up to `size` bytes; `count` says how many came, 0 at the end.
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count);
 
-/// Waits at most `milliseconds` for a byte (or the end) to come on a handle
-/// whose read said `would_wait`; false when none came in that time.
-bool wait_for_input(Handle handle, int milliseconds);
+/// Waits at most `milliseconds` for a byte (or the end) to come on a pipe or
+/// device: one whose read said `would_wait`, or one whose reads block (a
+/// pipe opened elsewhere, as standard input is), so that the read after it
+/// finds a byte or the end at once. `done` when one came (or the system
+/// cannot tell, DOS), `would_wait` when none came in that time,
+/// `interrupted` when a signal came first.
+Result wait_for_input(Handle handle, int milliseconds);
 
 /// Writes up to `size` bytes where the handle stands, or at the end of the
 /// file for a handle opened for appending; `count` says how many went. Where
@@ -60,7 +65,8 @@ bool wait_for_input(Handle handle, int milliseconds);
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count);
 
 /// Milliseconds since a moment of the system's choosing, for the bounds of
-/// waits: only differences between two readings mean anything.
+/// waits: only differences between two readings mean anything, and a later
+/// reading is never smaller than an earlier one.
 std::uint64_t milliseconds();
 
 /// Lets about `milliseconds` pass, or fewer when a signal comes.
@@ -189,9 +195,10 @@ const char* environment_variable(const char* name);
 /// name, sharing the environment and the standard handles, and waits for it
 /// to end, as a command run from a shell: with the signals as the checker's
 /// caller left them, and those that prepare_standard_handles holds back at
-/// their defaults. A standard handle that is closed stays closed for the
-/// program too. A keyboard interrupt meanwhile is the program's, not the
-/// checker's. Whatever happens is ignored.
+/// their defaults. The program gets the standard handles as they are (a
+/// caller that wants none closed fills them first,
+/// fill_closed_standard_handle). A keyboard interrupt meanwhile is the
+/// program's, not the checker's. Whatever happens is ignored.
 void run_and_wait(const char* program, const char* const* args);
 
 /// True when standard input is a terminal, so a person can press a key.

@@ -80,24 +80,31 @@ inline std::uint64_t read_bound(bool ordinary) {
 
 // A read of a stream whose read must be done by `done_by` (0: no bound). A
 // pipe or device with nothing yet is waited for until then, and `would_wait`
-// stands once that moment has passed, or again_at_once_bound reads in a row
-// found nothing where the system said a byte had come. A handle whose reads
-// block (`blocks`: a pipe that was opened elsewhere, bounded as every pipe
-// is) is waited for before each read, which then finds a byte or the end at
-// once.
+// stands once that moment has passed, or again_at_once_bound times in a row
+// a read found nothing where the system said a byte had come, or a signal
+// cut a wait short. A handle whose reads block (`blocks`: a pipe that was
+// opened elsewhere, bounded as every pipe is) is waited for before each
+// read, which then finds a byte or the end at once.
 inline sys::Result read(sys::Handle handle, unsigned char* bytes, std::size_t size,
                         std::size_t& count, std::uint64_t done_by, bool blocks) {
-  for (int empty = 0;; ++empty) {
+  for (int again = 0;; ++again) {
     std::uint64_t now = done_by != 0 ? sys::milliseconds() : 0;
     if (done_by != 0 && now >= done_by) return sys::Result::would_wait;
     int wait_ms = done_by != 0 ? static_cast<int>(done_by - now) : 0;
-    if (blocks && !sys::wait_for_input(handle, wait_ms)) return sys::Result::would_wait;
+    if (blocks) {
+      sys::Result waited = sys::wait_for_input(handle, wait_ms);
+      if (waited == sys::Result::interrupted && again + 1 < again_at_once_bound) continue;
+      if (waited != sys::Result::done) return waited;
+    }
     sys::Result result =
         patiently(turn_pause_ms, [&] { return sys::read(handle, bytes, size, count); });
-    if (result != sys::Result::would_wait || empty + 1 >= again_at_once_bound) return result;
+    if (result != sys::Result::would_wait || again + 1 >= again_at_once_bound) return result;
     // An ordinary file that answers so waits for nothing: the bound on empty
     // reads alone ends it.
-    if (done_by != 0 && !sys::wait_for_input(handle, wait_ms)) return result;
+    if (done_by == 0) continue;
+    sys::Result waited = sys::wait_for_input(handle, wait_ms);
+    if (waited != sys::Result::done && waited != sys::Result::interrupted)
+      return waited == sys::Result::would_wait ? result : waited;
   }
 }
 

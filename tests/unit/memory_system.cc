@@ -24,6 +24,7 @@ struct State {
   std::vector<Open> opens;
   std::uint64_t clock = 1000000;
   Counts counts;
+  int interrupted_waits = 0;
 };
 
 State& state() {
@@ -92,6 +93,8 @@ void set_standard_input(const std::string& name) {
 
 std::uint64_t now() { return state().clock; }
 
+void interrupt_waits(int count) { state().interrupted_waits = count; }
+
 Counts& counts() { return state().counts; }
 
 }  // namespace memory_system
@@ -144,24 +147,29 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
-bool wait_for_input(Handle handle, int milliseconds) {
+Result wait_for_input(Handle handle, int milliseconds) {
   memory_system::Open* open = memory_system::open_of(handle);
   ++state().counts.waits;
   if (milliseconds < 0) {
     ++state().counts.unbounded_waits;
-    return false;
+    return Result::would_wait;
   }
-  if (open == nullptr || open->file->kind != Kind::pipe) return true;
+  if (open == nullptr || open->file->kind != Kind::pipe) return Result::done;
   File& file = *open->file;
+  if (state().interrupted_waits > 0) {
+    --state().interrupted_waits;
+    ++state().clock;
+    return Result::interrupted;
+  }
   memory_system::deliver(file);
-  if (!file.bytes.empty() || memory_system::writer_gone(file)) return true;
+  if (!file.bytes.empty() || memory_system::writer_gone(file)) return Result::done;
   std::uint64_t until = state().clock + static_cast<std::uint64_t>(milliseconds);
   if (!file.arrivals.empty() && file.arrivals.front().first <= until) {
     state().clock = file.arrivals.front().first;
-    return true;
+    return Result::done;
   }
   state().clock = until;
-  return false;
+  return Result::would_wait;
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {

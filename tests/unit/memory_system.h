@@ -66,6 +66,10 @@ void set_standard_input(const std::string& name);
 /// The clock of the layer, in milliseconds.
 std::uint64_t now();
 
+/// Makes the next `count` waits for input end at once, interrupted by a
+/// signal (each takes a millisecond).
+void interrupt_waits(int count);
+
 /// What the layer saw.
 struct Counts {
   int reads = 0;

@@ -216,6 +216,8 @@ TEST_F(SystemAnswersTest, APipeIsReadWithinItsBoundAndNeverWaitedOnWithoutOne) {
     bool standard_input;
     std::string seen;
     textio::Refill last;
+    // Waits for input that a signal cuts short first.
+    int interruptions = 0;
   } cases[] = {
       // A pipe that answers would_wait: waited for, the answer after 200 ms.
       {"the answer after a moment",
@@ -248,6 +250,21 @@ TEST_F(SystemAnswersTest, APipeIsReadWithinItsBoundAndNeverWaitedOnWithoutOne) {
        true,
        "",
        textio::Refill::failed},
+      // A signal that cuts a wait short is no end of the wait.
+      {"standard input, the answer after signals",
+       {.kind = Kind::pipe,
+        .arrivals = {{memory_system::now() + 300, "42\n"}},
+        .reads_block = true},
+       true,
+       "42\n",
+       textio::Refill::end,
+       5},
+      {"the answer after signals",
+       {.kind = Kind::pipe, .arrivals = {{memory_system::now() + 300, "42\n"}}},
+       false,
+       "42\n",
+       textio::Refill::end,
+       5},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +274,7 @@ TEST_F(SystemAnswersTest, APipeIsReadWithinItsBoundAndNeverWaitedOnWithoutOne) {
       for (std::uint64_t at = start + 5; at < start + 20000; at += 5)
         c.file.arrivals.push_back({at, " "});
     memory_system::add("a.out", c.file);
+    memory_system::interrupt_waits(c.interruptions);
     textio::Stream* in = nullptr;
     if (c.standard_input) {
       memory_system::set_standard_input("a.out");

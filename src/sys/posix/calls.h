@@ -46,7 +46,7 @@ long dakro_fcntl(int fd, int command, long argument);
 /// them; 0 at the end.
 long dakro_list_folder(int fd, void* entries, std::size_t size);
 /// Waits at most `milliseconds` for input on `fd`: 1 when some came (or the
-/// end), 0 when none did.
+/// end), 0 when none did, -EINTR when a signal came first.
 long dakro_poll_input(int fd, int milliseconds);
 
 long dakro_clock_gettime(int clock, struct timespec* now);

@@ -138,8 +138,10 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
-bool wait_for_input(Handle handle, int milliseconds) {
-  return dakro_poll_input(fd_of(handle), milliseconds) > 0;
+Result wait_for_input(Handle handle, int milliseconds) {
+  long ready = dakro_poll_input(fd_of(handle), milliseconds);
+  if (failed(ready)) return failure(ready);
+  return ready > 0 ? Result::done : Result::would_wait;
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {

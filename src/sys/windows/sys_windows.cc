@@ -284,17 +284,19 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
-bool wait_for_input(Handle handle, int milliseconds) {
+Result wait_for_input(Handle handle, int milliseconds) {
   if (blind.file == handle_of(handle))
-    return WaitForSingleObject(blind.done, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
+    return WaitForSingleObject(blind.done, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0
+               ? Result::done
+               : Result::would_wait;
   // An anonymous pipe cannot be waited for: it is asked every 10 ms.
   ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (;;) {
     DWORD waiting = 0;
     // A broken pipe has come to its end, which a read then finds.
     if (!PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
-      return true;
-    if (GetTickCount64() >= give_up) return false;
+      return Result::done;
+    if (GetTickCount64() >= give_up) return Result::would_wait;
     Sleep(10);
   }
 }
