@@ -54,6 +54,9 @@ struct Conditions {
   long descriptor_limit = -1;
   /// /dev covered by an empty file system, so there is no null device.
   bool without_devices = false;
+  /// /proc covered by an empty file system, so the checker cannot list its
+  /// own descriptors by their names.
+  bool without_proc = false;
   /// System calls that a seccomp filter refuses with `refused_error`; an error
   /// of 0 makes them answer 0 at once without doing anything.
   std::vector<long> refused_calls = {};
@@ -116,6 +119,10 @@ Outcome run_checker(const char* program, const ScopedTempDir& dir,
     if (run.without_devices && (unshare(CLONE_NEWNS) != 0 ||
                                 mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                                 mount("tmpfs", "/dev", "tmpfs", 0, nullptr) != 0))
+      _exit(120);
+    if (run.without_proc && (unshare(CLONE_NEWNS) != 0 ||
+                             mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                             mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0))
       _exit(120);
     if (chdir(dir.path().c_str()) != 0) _exit(121);
     int in = open("/dev/null", O_RDONLY);
@@ -277,6 +284,20 @@ TEST(MachineTest, AReadThatTheMachineCannotMakeIsNoFaultOfTheContestant) {
                                  .refused_descriptor = c.descriptor}),
                 c.outcome);
     }
+}
+
+TEST(MachineTest, WithoutProcAFifoThatNobodyHandedOverIsStillNeverRead) {
+  // Without /proc the checker asks its descriptors one by one; the FIFO, named
+  // by the contestant's program, is held by none of them.
+  if (!root()) GTEST_SKIP() << "covering /proc needs root";
+  for (const char* program : programs) {
+    SCOPED_TRACE(program);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", "");
+    ASSERT_EQ(mkfifo((dir / "a.out").c_str(), 0644), 0);
+    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, {.without_proc = true}),
+              (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
+  }
 }
 
 TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
