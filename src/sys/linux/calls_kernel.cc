@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "sys/linux/calls_linux.h"
 #include "sys/linux/start_linux.h"
 #include "sys/posix/calls.h"
 

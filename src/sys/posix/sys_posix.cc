@@ -12,9 +12,14 @@
 #include <iterator>
 
 #include "sys/posix/calls.h"
+#include "sys/posix/system.h"
 #include "sys/sys.h"
 
 namespace sys {
+
+struct stat posix::info;
+
+using posix::info;
 
 namespace {
 
@@ -70,46 +75,8 @@ constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_nu
 // with EFBIG, and the signal stays pending, never delivered, until the end.
 constexpr unsigned long held_back = signal_bit(SIGPIPE) | signal_bit(SIGXFSZ);
 
-// The kernel writes what it tells of a file or a terminal here, in the data
-// that every run touches, rather than into a frame of the stack, which a call
-// made that deep could take onto a page that the run touches for nothing
-// else. No two calls of this layer use them at the same time.
-struct stat info;
-struct statx told;
+// Where the terminal's settings are told, beside the file's status.
 struct termios settings;
-
-// The status of `fd` in `info`, as fstat tells it, through statx where the
-// kernel has it, which also tells the file's attributes (`attributes_known`).
-// Where the kernel lacks statx or a policy refuses it, fstat tells the rest.
-long status_of(int fd, unsigned long long& attributes, bool& attributes_known) {
-  attributes = 0;
-  attributes_known = false;
-  long result = dakro_statx(fd, &told);
-  if (result == -ENOSYS || result == -EPERM) return dakro_fstat(fd, &info);
-  if (failed(result)) return result;
-  // The device number as fstat gives it.
-  info.st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
-                static_cast<dev_t>(told.stx_dev_minor & ~0xFFu) << 12;
-  info.st_ino = told.stx_ino;
-  info.st_mode = told.stx_mode;
-  info.st_size = static_cast<off_t>(told.stx_size);
-  attributes = told.stx_attributes & told.stx_attributes_mask;
-  attributes_known = (told.stx_attributes_mask & STATX_ATTR_APPEND) != 0;
-  return 0;
-}
-
-// The file systems whose files the kernel makes up as they are read.
-constexpr unsigned long proc_file_system = 0x9fa0;
-constexpr unsigned long sys_file_system = 0x62656572;
-
-// True when the ordinary file `fd` of no size, as `info` tells it, is made up
-// as it is read. Only a file system without a disk (device major 0) can be
-// one, so a file on a disk costs no call.
-bool generated(int fd) {
-  unsigned long type = 0;
-  return (info.st_dev >> 8 & 0xFFF) == 0 && !failed(dakro_file_system_type(fd, &type)) &&
-         (type == proc_file_system || type == sys_file_system);
-}
 
 }  // namespace
 
@@ -167,9 +134,8 @@ void sleep(int milliseconds) {
 }
 
 Result file_status(Handle handle, FileStatus& status) {
-  unsigned long long attributes = 0;
-  bool attributes_known = false;
-  long result = status_of(fd_of(handle), attributes, attributes_known);
+  bool takes_only_appends = true;
+  long result = posix::status_of(fd_of(handle), takes_only_appends);
   if (failed(result)) return failure(result);
   status = {};
   status.identity = {static_cast<std::uint64_t>(info.st_dev),
@@ -177,10 +143,10 @@ Result file_status(Handle handle, FileStatus& status) {
   status.writable = (info.st_mode & anyone_may_write) != 0;
   if (S_ISREG(info.st_mode)) {
     status.kind = Kind::ordinary;
-    status.takes_only_appends = !attributes_known || (attributes & STATX_ATTR_APPEND) != 0;
+    status.takes_only_appends = takes_only_appends;
     if (info.st_size > 0)
       status.size = static_cast<std::uint64_t>(info.st_size);
-    else if (generated(fd_of(handle)))
+    else if (posix::made_up_as_read(fd_of(handle)))
       status.kind = Kind::generated;
   } else if (S_ISDIR(info.st_mode)) {
     status.kind = Kind::directory;
@@ -249,16 +215,32 @@ bool fill_closed_standard_handle() {
   return false;
 }
 
-namespace {
-
-// True when `fd` is open for reading on the file of `identity`.
-bool reads(long fd, const Identity& identity) {
+bool posix::reads(long fd, const Identity& identity) {
   long mode = dakro_fcntl(static_cast<int>(fd), F_GETFL, 0);
   return !failed(mode) && (mode & O_ACCMODE) != O_WRONLY &&
          !failed(dakro_fstat(static_cast<int>(fd), &info)) &&
          static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
          static_cast<std::uint64_t>(info.st_ino) == identity.index;
 }
+
+namespace {
+
+// Descriptors looked at one by one: as far as the descriptor limit, and no
+// further than this.
+constexpr unsigned long long descriptors_looked_at = 65536;
+
+}  // namespace
+
+Result posix::read_elsewhere_by_number(Handle handle, const Identity& identity, bool& held) {
+  unsigned long long limit = 0;
+  if (failed(dakro_descriptor_limit(&limit)) || limit > descriptors_looked_at)
+    limit = descriptors_looked_at;
+  for (long fd = 3; !held && static_cast<unsigned long long>(fd) < limit; ++fd)
+    held = fd != handle && reads(fd, identity);
+  return Result::done;
+}
+
+namespace {
 
 // The number N of a name that is the caller's own name of a descriptor,
 // /dev/fd/N or /proc/self/fd/N, or -1.
@@ -277,54 +259,6 @@ long descriptor_named(const char* name) {
   return -1;
 }
 
-// Descriptors looked at one by one where the process's folder of them cannot
-// be listed: as far as the descriptor limit, and no further than this.
-constexpr unsigned long long descriptors_looked_at = 65536;
-
-// Whether a descriptor above the standard ones, other than `handle`, reads
-// the file of `identity`: each number below the limit is asked.
-Result read_elsewhere_by_number(Handle handle, const Identity& identity, bool& held) {
-  unsigned long long limit = 0;
-  if (failed(dakro_descriptor_limit(&limit)) || limit > descriptors_looked_at)
-    limit = descriptors_looked_at;
-  for (long fd = 3; !held && static_cast<unsigned long long>(fd) < limit; ++fd)
-    held = fd != handle && reads(fd, identity);
-  return Result::done;
-}
-
-// Whether a descriptor above the standard ones, other than `handle`, reads
-// the file of `identity`: the names in the process's own folder of
-// descriptors are each asked.
-Result read_elsewhere(Handle handle, const Identity& identity, bool& held) {
-  held = false;
-  long folder = dakro_open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (failure(folder) == Result::no_resources) return Result::no_resources;
-  if (failed(folder)) return read_elsewhere_by_number(handle, identity, held);
-  Result result = Result::done;
-  unsigned char entries[1024];
-  for (long got; !held;) {
-    got = dakro_list_folder(fd_of(folder), entries, sizeof entries);
-    if (got <= 0) {
-      if (failed(got))
-        result = failure(got) == Result::no_resources ? Result::no_resources : Result::failed;
-      break;
-    }
-    for (long at = 0; !held && at < got;) {
-      // An entry as getdents64 gives it: inode, offset, its length, type, name.
-      unsigned short length;
-      std::memcpy(&length, entries + at + 16, sizeof length);
-      long fd = 0;
-      const unsigned char* digit = entries + at + 19;
-      for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
-      if (*digit == '\0' && digit != entries + at + 19 && fd > 2 && fd != handle && fd != folder)
-        held = reads(fd, identity);
-      at += length;
-    }
-  }
-  (void)dakro_close(fd_of(folder));
-  return result;
-}
-
 }  // namespace
 
 Result handed_over(const char* name, Handle handle, const Identity& identity, bool& handed) {
@@ -332,7 +266,7 @@ Result handed_over(const char* name, Handle handle, const Identity& identity, bo
   // The caller named the descriptor itself: it alone is asked.
   long named = descriptor_named(name);
   if (named >= 0) {
-    handed = named > 2 && named != handle && reads(named, identity);
+    handed = named > 2 && named != handle && posix::reads(named, identity);
     return Result::done;
   }
   // Otherwise the name must be the FIFO's own, not a link (which could reach
@@ -342,7 +276,7 @@ Result handed_over(const char* name, Handle handle, const Identity& identity, bo
       static_cast<std::uint64_t>(info.st_dev) != identity.volume ||
       static_cast<std::uint64_t>(info.st_ino) != identity.index)
     return Result::done;
-  return read_elsewhere(handle, identity, handed);
+  return posix::read_elsewhere(handle, identity, handed);
 }
 
 Result duplicate(Handle handle, Handle& copy) {
