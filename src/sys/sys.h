@@ -53,8 +53,9 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
 /// device: one whose read said `would_wait`, or one whose reads block (a
 /// pipe opened elsewhere, as standard input is), so that the read after it
 /// finds a byte or the end at once. `done` when one came (or the system
-/// cannot tell, DOS), `would_wait` when none came in that time,
-/// `interrupted` when a signal came first.
+/// cannot tell, DOS), `would_wait` when none came in that time, or at once
+/// where the system cannot wait for the handle, only look at it (an
+/// anonymous pipe on Windows), `interrupted` when a signal came first.
 Result wait_for_input(Handle handle, int milliseconds);
 
 /// Writes up to `size` bytes where the handle stands, or at the end of the

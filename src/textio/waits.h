@@ -78,6 +78,10 @@ inline std::uint64_t read_bound(bool ordinary) {
   return ordinary ? 0 : sys::milliseconds() + input_bound_ms;
 }
 
+// How soon a pipe that the system cannot wait for, only look at (an
+// anonymous pipe on Windows), is looked at again.
+inline constexpr int look_pause_ms = 10;
+
 // A read of a stream whose read must be done by `done_by` (0: no bound). A
 // pipe or device with nothing yet is waited for until then, and `would_wait`
 // stands once that moment has passed, or again_at_once_bound times in a row
@@ -87,24 +91,26 @@ inline std::uint64_t read_bound(bool ordinary) {
 // read, which then finds a byte or the end at once.
 inline sys::Result read(sys::Handle handle, unsigned char* bytes, std::size_t size,
                         std::size_t& count, std::uint64_t done_by, bool blocks) {
-  for (int again = 0;; ++again) {
+  bool wait_first = blocks;
+  for (int again = 0;;) {
     std::uint64_t now = done_by != 0 ? sys::milliseconds() : 0;
     if (done_by != 0 && now >= done_by) return sys::Result::would_wait;
-    int wait_ms = done_by != 0 ? static_cast<int>(done_by - now) : 0;
-    if (blocks) {
-      sys::Result waited = sys::wait_for_input(handle, wait_ms);
-      if (waited == sys::Result::interrupted && again + 1 < again_at_once_bound) continue;
+    if (wait_first) {
+      sys::Result waited = sys::wait_for_input(handle, static_cast<int>(done_by - now));
+      if (waited == sys::Result::would_wait) {
+        if (sys::milliseconds() >= done_by) return waited;
+        sys::sleep(look_pause_ms);
+        continue;
+      }
+      if (waited == sys::Result::interrupted && ++again < again_at_once_bound) continue;
       if (waited != sys::Result::done) return waited;
     }
     sys::Result result =
         patiently(turn_pause_ms, [&] { return sys::read(handle, bytes, size, count); });
-    if (result != sys::Result::would_wait || again + 1 >= again_at_once_bound) return result;
+    if (result != sys::Result::would_wait || ++again >= again_at_once_bound) return result;
     // An ordinary file that answers so waits for nothing: the bound on empty
     // reads alone ends it.
-    if (done_by == 0) continue;
-    sys::Result waited = sys::wait_for_input(handle, wait_ms);
-    if (waited != sys::Result::done && waited != sys::Result::interrupted)
-      return waited == sys::Result::would_wait ? result : waited;
+    wait_first = done_by != 0;
   }
 }
 

@@ -163,6 +163,11 @@ Result wait_for_input(Handle handle, int milliseconds) {
   }
   memory_system::deliver(file);
   if (!file.bytes.empty() || memory_system::writer_gone(file)) return Result::done;
+  if (file.only_looked_at) {
+    // Looked at again and again with no time passing, a real run would spin
+    // for ever: that fails here.
+    return ++state().counts.looks > 1000000 ? Result::failed : Result::would_wait;
+  }
   std::uint64_t until = state().clock + static_cast<std::uint64_t>(milliseconds);
   if (!file.arrivals.empty() && file.arrivals.front().first <= until) {
     state().clock = file.arrivals.front().first;

@@ -26,6 +26,9 @@ struct File {
   /// A pipe whose reads block while nothing waits (one opened elsewhere, as
   /// standard input is), where the others answer `would_wait`.
   bool reads_block = false;
+  /// A pipe that the system cannot wait for, only look at (an anonymous pipe
+  /// on Windows): a wait for it answers at once.
+  bool only_looked_at = false;
   /// The size that file_status tells, where it differs from the bytes' (0:
   /// DOS tells none).
   bool size_untold = false;
@@ -80,6 +83,8 @@ struct Counts {
   /// while nothing could come.
   int unbounded_waits = 0;
   int waits = 0;
+  /// Waits that answered at once, without waiting, that nothing came.
+  int looks = 0;
   int writes = 0;
   int truncates = 0;
 };

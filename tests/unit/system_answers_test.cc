@@ -250,6 +250,21 @@ TEST_F(SystemAnswersTest, APipeIsReadWithinItsBoundAndNeverWaitedOnWithoutOne) {
        true,
        "",
        textio::Refill::failed},
+      // Windows: an anonymous pipe on standard input can only be looked at,
+      // again after a pause, until the bound.
+      {"standard input that can only be looked at, the answer after a while",
+       {.kind = Kind::pipe,
+        .arrivals = {{memory_system::now() + 2000, "42\n"}},
+        .reads_block = true,
+        .only_looked_at = true},
+       true,
+       "42\n",
+       textio::Refill::end},
+      {"standard input that can only be looked at, silent",
+       {.kind = Kind::pipe, .writer_stays = true, .reads_block = true, .only_looked_at = true},
+       true,
+       "",
+       textio::Refill::failed},
       // A signal that cuts a wait short is no end of the wait.
       {"standard input, the answer after signals",
        {.kind = Kind::pipe,
@@ -292,6 +307,17 @@ TEST_F(SystemAnswersTest, APipeIsReadWithinItsBoundAndNeverWaitedOnWithoutOne) {
     EXPECT_EQ(memory_system::counts().unbounded_waits, 0) << "a wait without a bound";
     // Each read of the pipe takes a millisecond.
     EXPECT_LE(memory_system::now() - start, std::uint64_t{textio::waits::input_bound_ms} + 2);
+    if (c.last == textio::Refill::failed) {
+      EXPECT_GE(memory_system::now() - start, std::uint64_t{textio::waits::input_bound_ms})
+          << "given up before its bound";
+    }
+    if (c.file.only_looked_at) {
+      // Looked at about every 10 ms, not at once again and again.
+      EXPECT_LE(memory_system::counts().looks,
+                static_cast<int>(memory_system::now() - start) / textio::waits::look_pause_ms + 1);
+      EXPECT_GE(memory_system::counts().looks,
+                static_cast<int>(memory_system::now() - start) / textio::waits::look_pause_ms - 1);
+    }
   }
 }
 

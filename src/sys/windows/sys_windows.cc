@@ -289,16 +289,12 @@ Result wait_for_input(Handle handle, int milliseconds) {
     return WaitForSingleObject(blind.done, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0
                ? Result::done
                : Result::would_wait;
-  // An anonymous pipe cannot be waited for: it is asked every 10 ms.
-  ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-  for (;;) {
-    DWORD waiting = 0;
-    // A broken pipe has come to its end, which a read then finds.
-    if (!PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
-      return Result::done;
-    if (GetTickCount64() >= give_up) return Result::would_wait;
-    Sleep(10);
-  }
+  // An anonymous pipe cannot be waited for, only looked at. A broken pipe
+  // has come to its end, which a read then finds.
+  DWORD waiting = 0;
+  return !PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0
+             ? Result::done
+             : Result::would_wait;
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
