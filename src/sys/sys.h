@@ -25,7 +25,8 @@ enum class Result {
   exists,        // the file to be created exists already
   no_resources,  // the system could not do it now: no handle or memory left
   refused,       // not permitted, though the file's own permissions allow it: a policy of the
-                 // machine that refuses the call, or a file that only some may open
+                 // machine that refuses the call, or a file that only some may open (DOS
+                 // has neither)
   failed,        // anything else
 };
 
@@ -199,7 +200,9 @@ const char* environment_variable(const char* name);
 /// their defaults. The program gets the standard handles as they are (a
 /// caller that wants none closed fills them first,
 /// fill_closed_standard_handle). A keyboard interrupt meanwhile is the
-/// program's, not the checker's. Whatever happens is ignored.
+/// program's, not the checker's. Whatever happens is ignored; a signal that
+/// cuts the wait short does not end it, as no bound on a program's run fits
+/// every pause.
 void run_and_wait(const char* program, const char* const* args);
 
 /// True when standard input is a terminal, so a person can press a key.
@@ -207,7 +210,7 @@ bool input_is_terminal();
 
 /// Waits for one key press on the terminal of standard input, without echo,
 /// and leaves the terminal as it was, also when a signal ends or stops the
-/// wait.
+/// wait; one that ends neither goes on with it, for a person has no bound.
 void wait_for_key();
 
 /// Ends the process at once with `status` (0 to 255); nothing runs after it.

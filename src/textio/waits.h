@@ -1,7 +1,10 @@
 // How the streams make the system's calls: which answers are asked again,
 // and how long the checker waits for something outside the run. Every bound
-// on a wait and every retry of a call lives here, once for every system; the
-// system layers only answer `interrupted`, `busy` or `would_wait`.
+// on a wait and every retry of a call that opens, reads or writes a file
+// lives here, once for every system; the system layers only answer
+// `interrupted`, `busy` or `would_wait`. Only the waits for a person or a
+// program that no bound fits, the key wait and the wait for the pause's
+// interpreter, make their calls again after a signal within the layer.
 #pragma once
 
 #include <cstddef>

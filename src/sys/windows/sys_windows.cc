@@ -36,6 +36,10 @@ Result failure() {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return Result::exists;
+    // A policy of the machine, not the file's own permissions.
+    case ERROR_ACCESS_DISABLED_BY_POLICY:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return Result::refused;
     default:
       return Result::failed;
   }
