@@ -23,8 +23,8 @@ struct statx told;
 constexpr unsigned long proc_file_system = 0x9fa0;
 constexpr unsigned long sys_file_system = 0x62656572;
 
-}  // namespace
-
+// The status of the open file `fd` into `info`, as fstat tells it, and
+// whether the file takes only appends: true where the kernel cannot tell.
 long status_of(int fd, bool& takes_only_appends) {
   takes_only_appends = true;
   long result = dakro_statx(fd, &told);
@@ -37,11 +37,13 @@ long status_of(int fd, bool& takes_only_appends) {
   info.st_ino = told.stx_ino;
   info.st_mode = told.stx_mode;
   info.st_size = static_cast<off_t>(told.stx_size);
-  if ((told.stx_attributes_mask & STATX_ATTR_APPEND) != 0)
-    takes_only_appends = (told.stx_attributes & STATX_ATTR_APPEND) != 0;
+  // Unless the kernel tells the attribute, the file may take only appends.
+  takes_only_appends = ((told.stx_attributes | ~told.stx_attributes_mask) & STATX_ATTR_APPEND) != 0;
   return 0;
 }
 
+// True when the ordinary file `fd`, of no size as `info` tells it, is one
+// that the kernel makes up as it is read.
 bool made_up_as_read(int fd) {
   // Only a file system without a disk (device major 0) can be one, so a file
   // on a disk costs no call.
@@ -49,6 +51,8 @@ bool made_up_as_read(int fd) {
   return (info.st_dev >> 8 & 0xFFF) == 0 && dakro_file_system_type(fd, &type) == 0 &&
          (type == proc_file_system || type == sys_file_system);
 }
+
+}  // namespace
 
 Result read_elsewhere(Handle handle, const Identity& identity, bool& held) {
   // The descriptors are the names in the process's own folder of them; each
@@ -95,3 +99,14 @@ std::uint64_t catch_further_signals(bool (*catch_one)(int, void (*)(int), bool),
 long watch_signals(std::uint64_t signals) { return dakro_watch_signals(signals); }
 
 }  // namespace sys::posix
+
+namespace sys {
+
+Result file_status(Handle handle, FileStatus& status) {
+  int fd = static_cast<int>(handle);
+  bool takes_only_appends = true;
+  long told = posix::status_of(fd, takes_only_appends);
+  return posix::status_told(told, fd, takes_only_appends, posix::made_up_as_read, status);
+}
+
+}  // namespace sys

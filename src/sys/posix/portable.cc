@@ -9,14 +9,6 @@
 
 namespace sys::posix {
 
-long status_of(int fd, bool& takes_only_appends) {
-  // Nothing tells whether a file takes only appends.
-  takes_only_appends = true;
-  return dakro_fstat(fd, &info);
-}
-
-bool made_up_as_read(int) { return false; }
-
 Result read_elsewhere(Handle handle, const Identity& identity, bool& held) {
   held = false;
   return read_elsewhere_by_number(handle, identity, held);
@@ -27,3 +19,15 @@ std::uint64_t catch_further_signals(bool (*)(int, void (*)(int), bool), void (*)
 long watch_signals(std::uint64_t) { return -ENOSYS; }
 
 }  // namespace sys::posix
+
+namespace sys {
+
+Result file_status(Handle handle, FileStatus& status) {
+  int fd = static_cast<int>(handle);
+  // Nothing tells whether a file takes only appends, and no file is made up
+  // as it is read.
+  return posix::status_told(
+      dakro_fstat(fd, &posix::info), fd, true, [](int) { return false; }, status);
+}
+
+}  // namespace sys

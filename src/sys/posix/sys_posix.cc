@@ -18,8 +18,10 @@
 namespace sys {
 
 struct stat posix::info;
+struct termios posix::settings;
 
 using posix::info;
+using posix::settings;
 
 namespace {
 
@@ -27,7 +29,9 @@ int fd_of(Handle handle) { return static_cast<int>(handle); }
 
 bool failed(long result) { return result < 0; }
 
-Result failure(long result) {
+}  // namespace
+
+Result posix::failure(long result) {
   switch (-result) {
     case EINTR:
       return Result::interrupted;
@@ -53,6 +57,10 @@ Result failure(long result) {
   }
 }
 
+namespace {
+
+using posix::failure;
+
 Result done_unless_failed(long result) { return failed(result) ? failure(result) : Result::done; }
 
 Result opened(long fd, Handle& handle) {
@@ -66,7 +74,6 @@ Result opened(long fd, Handle& handle) {
 // terminal. An ordinary file's writes do not care.
 constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int append_flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr unsigned anyone_may_write = S_IWUSR | S_IWGRP | S_IWOTH;
 
 constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_number - 1); }
 
@@ -74,9 +81,6 @@ constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_nu
 // to a vanished reader then fails with EPIPE, one past the file-size limit
 // with EFBIG, and the signal stays pending, never delivered, until the end.
 constexpr unsigned long held_back = signal_bit(SIGPIPE) | signal_bit(SIGXFSZ);
-
-// Where the terminal's settings are told, beside the file's status.
-struct termios settings;
 
 }  // namespace
 
@@ -131,32 +135,6 @@ void sleep(int milliseconds) {
     milliseconds / 1000, milliseconds % 1000 * 1000000L
   };
   (void)dakro_nanosleep(&pause);
-}
-
-Result file_status(Handle handle, FileStatus& status) {
-  bool takes_only_appends = true;
-  long result = posix::status_of(fd_of(handle), takes_only_appends);
-  if (failed(result)) return failure(result);
-  status = {};
-  status.identity = {static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino), true};
-  status.writable = (info.st_mode & anyone_may_write) != 0;
-  if (S_ISREG(info.st_mode)) {
-    status.kind = Kind::ordinary;
-    status.takes_only_appends = takes_only_appends;
-    if (info.st_size > 0)
-      status.size = static_cast<std::uint64_t>(info.st_size);
-    else if (posix::made_up_as_read(fd_of(handle)))
-      status.kind = Kind::generated;
-  } else if (S_ISDIR(info.st_mode)) {
-    status.kind = Kind::directory;
-  } else if (S_ISFIFO(info.st_mode)) {
-    status.kind = Kind::pipe;
-  } else if (S_ISCHR(info.st_mode)) {
-    // Terminals and serial lines answer the terminal's own question.
-    status.kind = failed(dakro_tcgetattr(fd_of(handle), &settings)) ? Kind::device : Kind::terminal;
-  }
-  return Result::done;
 }
 
 bool is_character_device(Handle handle) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <cstdint>
 
+#include "sys/posix/calls.h"
 #include "sys/sys.h"
 
 namespace sys::posix {
@@ -17,14 +19,43 @@ namespace sys::posix {
 /// else. No two calls of the layer use it at the same time.
 extern struct stat info;
 
-/// The status of the open file `fd` into `info`, as fstat tells it, and
-/// whether the file takes only appends: true where the system cannot tell.
-/// 0, or the negated error number.
-long status_of(int fd, bool& takes_only_appends);
+/// Where the terminal's settings are told, beside the file's status.
+extern struct termios settings;
 
-/// True when the ordinary file `fd`, of no size as `info` tells it, is one
-/// that the system makes up as it is read.
-bool made_up_as_read(int fd);
+/// What a call that failed with the negated error number `result` answers.
+Result failure(long result);
+
+/// The status of the open file `fd` for each system's file_status, once the
+/// system's own call has told it into `info` (`told`: 0, or the negated
+/// error number): whether the file takes only appends as the system tells
+/// it, and `made_up_as_read`, true of an ordinary file of no size that the
+/// system makes up as it is read. Inline, so that a run's three questions
+/// cost no more calls than the system's own.
+inline Result status_told(long told, int fd, bool takes_only_appends, bool (*made_up_as_read)(int),
+                          FileStatus& status) {
+  if (told < 0) return failure(told);
+  constexpr unsigned anyone_may_write = S_IWUSR | S_IWGRP | S_IWOTH;
+  status = {};
+  status.identity = {static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino), true};
+  status.writable = (info.st_mode & anyone_may_write) != 0;
+  if (S_ISREG(info.st_mode)) {
+    status.kind = Kind::ordinary;
+    status.takes_only_appends = takes_only_appends;
+    if (info.st_size > 0)
+      status.size = static_cast<std::uint64_t>(info.st_size);
+    else if (made_up_as_read(fd))
+      status.kind = Kind::generated;
+  } else if (S_ISDIR(info.st_mode)) {
+    status.kind = Kind::directory;
+  } else if (S_ISFIFO(info.st_mode)) {
+    status.kind = Kind::pipe;
+  } else if (S_ISCHR(info.st_mode)) {
+    // Terminals and serial lines answer the terminal's own question.
+    status.kind = dakro_tcgetattr(fd, &settings) < 0 ? Kind::device : Kind::terminal;
+  }
+  return Result::done;
+}
 
 /// True when `fd` is open for reading on the file of `identity`.
 bool reads(long fd, const Identity& identity);
