@@ -57,6 +57,9 @@ struct Conditions {
   /// /proc covered by an empty file system, so the checker cannot list its
   /// own descriptors by their names.
   bool without_proc = false;
+  /// A file (a path) that the checker is handed open for reading on
+  /// descriptor 9, as a grader hands over a FIFO; empty for none.
+  std::string handed = {};
   /// System calls that a seccomp filter refuses with `refused_error`; an error
   /// of 0 makes them answer 0 at once without doing anything.
   std::vector<long> refused_calls = {};
@@ -131,6 +134,11 @@ Outcome run_checker(const char* program, const ScopedTempDir& dir,
     if (out == -1 || dup2(in == -1 ? out : in, 0) == -1 || dup2(out, 1) == -1 || dup2(out, 2) == -1)
       _exit(122);
     (void)close_range(3, ~0u, 0);
+    if (!run.handed.empty()) {
+      int fd = open(run.handed.c_str(), O_RDONLY | O_NONBLOCK);
+      if (fd == -1 || dup2(fd, 9) != 9) _exit(128);
+      if (fd != 9) (void)close(fd);
+    }
     for (int fd = 0; fd <= 2; ++fd)
       if ((run.closed >> fd & 1) != 0) (void)close(fd);
     if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
@@ -286,18 +294,28 @@ TEST(MachineTest, AReadThatTheMachineCannotMakeIsNoFaultOfTheContestant) {
     }
 }
 
-TEST(MachineTest, WithoutProcAFifoThatNobodyHandedOverIsStillNeverRead) {
-  // Without /proc the checker asks its descriptors one by one; the FIFO, named
-  // by the contestant's program, is held by none of them.
+TEST(MachineTest, WithoutProcAFifoIsReadOnlyWhenItWasHandedOver) {
+  // Without /proc, as on a POSIX system without such a folder, the checker
+  // asks its descriptors one by one whether one of them reads the FIFO.
   if (!root()) GTEST_SKIP() << "covering /proc needs root";
-  for (const char* program : programs) {
-    SCOPED_TRACE(program);
-    ScopedTempDir dir;
-    write_file(dir / "a.ok", "");
-    ASSERT_EQ(mkfifo((dir / "a.out").c_str(), 0644), 0);
-    EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, {.without_proc = true}),
-              (Outcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}));
-  }
+  for (const char* program : programs)
+    for (bool handed : {false, true}) {
+      SCOPED_TRACE(std::string(program) + (handed ? ", handed over" : ", named by the contestant"));
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      std::string fifo = dir / "a.out";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+      // The test holds the FIFO open for reading and writing, with the answer
+      // in it, for the whole run.
+      int held = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_NE(held, -1);
+      ASSERT_EQ(write(held, "42\n", 3), 3);
+      Conditions run{.without_proc = true, .handed = handed ? fifo : ""};
+      const Outcome read{0, "\r\n10 puncte", "\r\n10"};
+      const Outcome refused{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"};
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run), handed ? read : refused);
+      (void)close(held);
+    }
 }
 
 TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {
