@@ -48,7 +48,8 @@ bool made_up_as_read(int fd) {
   // Only a file system without a disk (device major 0) can be one, so a file
   // on a disk costs no call.
   unsigned long type = 0;
-  return (info.st_dev >> 8 & 0xFFF) == 0 && dakro_file_system_type(fd, &type) == 0 &&
+  return (info.st_dev >> 8 & 0xFFF) == 0 && fd != created &&
+         dakro_file_system_type(fd, &type) == 0 &&
          (type == proc_file_system || type == sys_file_system);
 }
 

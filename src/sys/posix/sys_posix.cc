@@ -19,6 +19,7 @@ namespace sys {
 
 struct stat posix::info;
 struct termios posix::settings;
+long posix::created = -1;
 
 using posix::info;
 using posix::settings;
@@ -95,6 +96,7 @@ Result open_for_appending(const char* name, Handle& handle) {
 Result create_for_appending(const char* name, Handle& handle) {
   Result created = opened(dakro_open(name, append_flags | O_CREAT | O_EXCL, 0666), handle);
   if (created != Result::done) return created;
+  posix::created = handle;
   // A umask that takes the owner's write access would make the next run
   // refuse the file this run made; the other bits stay as the umask says.
   if (!failed(dakro_fstat(fd_of(handle), &info)) && (info.st_mode & S_IWUSR) == 0)
@@ -163,7 +165,10 @@ Result truncate(Handle handle, std::uint64_t size) {
   return done_unless_failed(dakro_ftruncate(fd_of(handle), static_cast<long>(size)));
 }
 
-void close(Handle handle) { (void)dakro_close(fd_of(handle)); }
+void close(Handle handle) {
+  if (handle == posix::created) posix::created = -1;
+  (void)dakro_close(fd_of(handle));
+}
 
 // A write is in the file once it returns: the end of the process releases
 // the handle.

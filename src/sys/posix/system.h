@@ -22,6 +22,11 @@ extern struct stat info;
 /// Where the terminal's settings are told, beside the file's status.
 extern struct termios settings;
 
+/// The descriptor of the file that create_for_appending made, -1 for none:
+/// no file the run made itself is one that the system makes up as it is
+/// read, which costs no question.
+extern long created;
+
 /// What a call that failed with the negated error number `result` answers.
 Result failure(long result);
 
