@@ -23,6 +23,14 @@ namespace ending = dakro::ending;
   textio::exit_step(how.status);
 }
 
+// What the machine could not do is no fault of the contestant: the run
+// records nothing and ends as a run that could not be checked, leaving no
+// score file that it made itself.
+[[noreturn]] void end_unchecked(textio::Stream& score) {
+  textio::abandon_stream(score);
+  end(ending::no_score_file);
+}
+
 const Ending& ending_of(dakro::Outcome outcome) {
   switch (outcome) {
     case dakro::Outcome::equal:
@@ -57,13 +65,10 @@ int main(int argc, char** argv) {
   if (score == nullptr) end(ending::no_score_file);
   textio::OpenFailure why = textio::OpenFailure::file;
   textio::Stream* tested = textio::open_stream(argv[2], "r", &why);
-  // A tested file that the machine could not open is no fault of the
-  // contestant: the run records nothing and ends as a run that could not
-  // be checked, leaving no score file that it made itself.
-  if (tested == nullptr && why == textio::OpenFailure::machine) {
-    textio::abandon_stream(*score);
-    end(ending::no_score_file);
-  }
+  if (tested == nullptr && why == textio::OpenFailure::machine) end_unchecked(*score);
   if (tested == nullptr) end(ending::no_tested_file, score);
-  end(ending_of(dakro::compare_tokens(*expected, *tested)), score);
+  dakro::Outcome outcome = dakro::compare_tokens(*expected, *tested);
+  if (outcome == dakro::Outcome::tested_unreadable && textio::failed_for_want_of_resources(*tested))
+    end_unchecked(*score);
+  end(ending_of(outcome), score);
 }

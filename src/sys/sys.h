@@ -25,12 +25,14 @@ enum class Result {
   exists,        // the file to be created exists already
   no_resources,  // the system could not do it now: no handle or memory left
   refused,       // not permitted, though the file's own permissions allow it: a policy of the
-                 // machine that refuses the call, or a file that only some may open
+                 // machine that refuses the call, or a file that only some may open (DOS
+                 // has neither)
   failed,        // anything else
 };
 
 /// Opens an existing file, or a device, read-only, without waiting for a
-/// writer or a carrier to appear.
+/// writer or a carrier to appear. `busy` while another program has the file
+/// open and lets nobody else read it (Windows).
 Result open_for_reading(const char* name, Handle& handle);
 
 /// Opens an existing file for appending: each write goes to the end of the
@@ -48,9 +50,14 @@ Result create_for_appending(const char* name, Handle& handle);
 /// Reads up to `size` bytes; `count` says how many came, 0 at the end.
 Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& count);
 
-/// Waits at most `milliseconds` for a byte (or the end) to come on a handle
-/// whose read said `would_wait`; false when none came in that time.
-bool wait_for_input(Handle handle, int milliseconds);
+/// Waits at most `milliseconds` for a byte (or the end) to come on a pipe or
+/// device: one whose read said `would_wait`, or one whose reads block (a
+/// pipe opened elsewhere, as standard input is), so that the read after it
+/// finds a byte or the end at once. `done` when one came (or the system
+/// cannot tell, DOS), `would_wait` when none came in that time, or at once
+/// where the system cannot wait for the handle, only look at it (an
+/// anonymous pipe on Windows), `interrupted` when a signal came first.
+Result wait_for_input(Handle handle, int milliseconds);
 
 /// Writes up to `size` bytes where the handle stands, or at the end of the
 /// file for a handle opened for appending; `count` says how many went. Where
@@ -60,7 +67,8 @@ bool wait_for_input(Handle handle, int milliseconds);
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count);
 
 /// Milliseconds since a moment of the system's choosing, for the bounds of
-/// waits: only differences between two readings mean anything.
+/// waits: only differences between two readings mean anything, and a later
+/// reading is never smaller than an earlier one.
 std::uint64_t milliseconds();
 
 /// Lets about `milliseconds` pass, or fewer when a signal comes.
@@ -73,7 +81,10 @@ enum class Kind {
   terminal,  // a console, terminal, serial or printer port: something a person or a line types into
   device,    // a device that never waits: the null device, a source of zeros or random bytes
   pipe,      // a pipe or FIFO, whose bytes come when its writer sends them
-  other,     // a socket, or what the system cannot tell
+  generated,  // a file that the system makes up as it is read and whose size it does not
+              // tell (a file of /proc or /sys, such as the kernel's log): what it gives is
+              // taken from another reader or made for this one alone
+  other,      // a socket, or what the system cannot tell
 };
 
 /// Which file an open handle is, as far as the system can tell.
@@ -103,7 +114,10 @@ struct FileStatus {
   /// told it when the file was opened.
   bool writable = true;
   /// True when the file takes only appends (an attribute that even the
-  /// superuser's writes obey): nothing written can be cut off again.
+  /// superuser's writes obey): nothing written can be cut off again. True of
+  /// every ordinary file where the system cannot tell (a policy that refuses
+  /// the call that would), so that nothing is written that could not be
+  /// taken back.
   bool takes_only_appends = false;
 };
 
@@ -163,12 +177,16 @@ void prepare_standard_handles();
 /// handle is closed takes its number, and so does the placeholder.
 bool fill_closed_standard_handle();
 
-/// True when the process holds `identity`'s file through a handle other than
-/// `handle` and the standard ones (input is the caller's, output and error
-/// are for writing): one that it was handed when it started (a pipe that the
-/// caller opened for it), or one it opened since. Where no
-/// other program's handles can be reached by a name (Windows, DOS), true.
-bool held_elsewhere(Handle handle, const Identity& identity);
+/// Whether the caller handed the process the pipe behind `handle`, opened by
+/// `name`, for reading (`handed`): `name` names a descriptor of the process
+/// above the standard ones (`/dev/fd/N`, `/proc/self/fd/N`) open for reading,
+/// or `name` is the FIFO itself, not a link, and the process holds it through
+/// such a descriptor other than `handle`. A link that reaches a descriptor,
+/// and a descriptor held only for writing, is no handing over. `no_resources`
+/// when the system could not tell for want of a handle or memory. Where no
+/// other program's handles can be reached by a name (Windows, DOS), `done`
+/// and true.
+Result handed_over(const char* name, Handle handle, const Identity& identity, bool& handed);
 
 /// A second handle of the same open file: the lowest free number (POSIX,
 /// DOS), a new handle (Windows).
@@ -184,9 +202,12 @@ const char* environment_variable(const char* name);
 /// name, sharing the environment and the standard handles, and waits for it
 /// to end, as a command run from a shell: with the signals as the checker's
 /// caller left them, and those that prepare_standard_handles holds back at
-/// their defaults. A standard handle that is closed stays closed for the
-/// program too. A keyboard interrupt meanwhile is the program's, not the
-/// checker's. Whatever happens is ignored.
+/// their defaults. The program gets the standard handles as they are (a
+/// caller that wants none closed fills them first,
+/// fill_closed_standard_handle). A keyboard interrupt meanwhile is the
+/// program's, not the checker's. Whatever happens is ignored; a signal that
+/// cuts the wait short does not end it, as no bound on a program's run fits
+/// every pause.
 void run_and_wait(const char* program, const char* const* args);
 
 /// True when standard input is a terminal, so a person can press a key.
@@ -194,7 +215,7 @@ bool input_is_terminal();
 
 /// Waits for one key press on the terminal of standard input, without echo,
 /// and leaves the terminal as it was, also when a signal ends or stops the
-/// wait.
+/// wait; one that ends neither goes on with it, for a person has no bound.
 void wait_for_key();
 
 /// Ends the process at once with `status` (0 to 255); nothing runs after it.

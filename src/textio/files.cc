@@ -50,28 +50,36 @@ sys::Result open_off_standard_output(sys::Result (*open)(const char*, sys::Handl
   return opened == sys::Result::done ? keep_off_standard_output(handle) : opened;
 }
 
-// What no input stream reads, however it came: a directory, and a terminal,
-// which waits for a person.
+// What no input stream reads, however it came: a directory, a terminal,
+// which waits for a person, and a file that the system makes up as it is
+// read (a stream of another reader, or made for the reader alone).
 bool never_read(const sys::FileStatus& status) {
-  return status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal;
+  return status.kind == sys::Kind::directory || status.kind == sys::Kind::terminal ||
+         status.kind == sys::Kind::generated;
 }
 
 // An answer file is read only when reading it can neither borrow another
 // file of this run (the expected answer, the score file, whose bytes it
 // would hand over) nor wait on something outside it (never_read), nor take
 // what a pipe's writer sends to its reader: standard input belongs to
-// whoever runs the checker, and a pipe that the checker was not handed (a
-// FIFO, another program's pipe through its folder of descriptors) is
-// another's. A device that never waits (the null device) holds nobody's
-// input.
-bool may_be_read(sys::Handle handle, const sys::FileStatus& status) {
-  if (never_read(status) || open_in_this_run(status.identity)) return false;
-  if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device) return true;
+// whoever runs the checker, and a pipe that the checker was not handed for
+// reading (a FIFO, another program's pipe through its folder of descriptors,
+// a link to a descriptor of the checker's own) is another's. A device that
+// never waits (the null device) holds nobody's input. `done` when it may be
+// read, `failed` when not, and `no_resources` when the system could not tell.
+sys::Result may_be_read(const char* name, sys::Handle handle, const sys::FileStatus& status) {
+  if (never_read(status) || open_in_this_run(status.identity)) return sys::Result::failed;
+  if (status.kind == sys::Kind::ordinary || status.kind == sys::Kind::device)
+    return sys::Result::done;
   sys::FileStatus input;
   if (sys::file_status(sys::standard_input_handle(), input) == sys::Result::done &&
       sys::same_file(input.identity, status.identity))
-    return false;
-  return status.kind != sys::Kind::pipe || sys::held_elsewhere(handle, status.identity);
+    return sys::Result::failed;
+  if (status.kind != sys::Kind::pipe) return sys::Result::done;
+  bool handed = false;
+  sys::Result told = sys::handed_over(name, handle, status.identity, handed);
+  if (told != sys::Result::done) return told;
+  return handed ? sys::Result::done : sys::Result::failed;
 }
 
 }  // namespace
@@ -103,9 +111,9 @@ bool open_answer(const char* name, Opened& file, OpenFailure& why) {
     return false;
   }
   sys::Result told = sys::file_status(file.handle, file.status);
-  if (told == sys::Result::done && may_be_read(file.handle, file.status)) return true;
-  why =
-      told == sys::Result::done ? OpenFailure::file : failure_of(told, answer_opened_in_this_run());
+  if (told == sys::Result::done) told = may_be_read(name, file.handle, file.status);
+  if (told == sys::Result::done) return true;
+  why = failure_of(told, answer_opened_in_this_run());
   sys::close(file.handle);
   return false;
 }

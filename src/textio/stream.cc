@@ -49,6 +49,8 @@ struct Stream {
   bool blocking_pipe = false;
   /// Output: a write-out failed.
   bool failed = false;
+  /// Input: a read failed for want of memory or a handle, the machine's fault.
+  bool short_of_resources = false;
   unsigned char buffer[buffer_size] = {};
 };
 
@@ -133,6 +135,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.at_end = false;
   stream.blocking_pipe = false;
   stream.failed = false;
+  stream.short_of_resources = false;
 }
 
 // Takes back the last `count` bytes written through `handle` at the end of
@@ -241,6 +244,7 @@ Refill refill(Stream& in) {
     sys::Result result = waits::read(in.handle, block, size, count, in.done_by, in.blocking_pipe);
     if (result != sys::Result::done) {
       in.at_end = true;
+      in.short_of_resources = result == sys::Result::no_resources;
       return Refill::failed;
     }
     if (count == 0) break;
@@ -279,6 +283,8 @@ Stream* open_standard_input(OpenFailure* why) {
   stream->unread = file.status.size;
   return stream;
 }
+
+bool failed_for_want_of_resources(const Stream& in) { return in.short_of_resources; }
 
 std::span<const unsigned char> buffered_input(const Stream& in) { return {in.next, in.end}; }
 

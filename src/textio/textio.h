@@ -87,6 +87,10 @@ enum class Refill {
 /// Reads the next block of an input stream once buffered_input is used up.
 Refill refill(Stream& in);
 
+/// True when a refill of `in` failed because the system had no memory or
+/// handle left for the read: the machine's fault, not the file's.
+bool failed_for_want_of_resources(const Stream& in);
+
 /// Hands bytes to an output stream. A buffered stream keeps them until its
 /// buffer is full or it is flushed; an unbuffered one writes them at once.
 /// Either way every LF reaches the file as CR LF, never split between two

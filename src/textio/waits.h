@@ -1,7 +1,10 @@
 // How the streams make the system's calls: which answers are asked again,
 // and how long the checker waits for something outside the run. Every bound
-// on a wait and every retry of a call lives here, once for every system; the
-// system layers only answer `interrupted`, `busy` or `would_wait`.
+// on a wait and every retry of a call that opens, reads or writes a file
+// lives here, once for every system; the system layers only answer
+// `interrupted`, `busy` or `would_wait`. Only the waits for a person or a
+// program that no bound fits, the key wait and the wait for the pause's
+// interpreter, make their calls again after a signal within the layer.
 #pragma once
 
 #include <cstddef>
@@ -78,26 +81,39 @@ inline std::uint64_t read_bound(bool ordinary) {
   return ordinary ? 0 : sys::milliseconds() + input_bound_ms;
 }
 
+// How soon a pipe that the system cannot wait for, only look at (an
+// anonymous pipe on Windows), is looked at again.
+inline constexpr int look_pause_ms = 10;
+
 // A read of a stream whose read must be done by `done_by` (0: no bound). A
 // pipe or device with nothing yet is waited for until then, and `would_wait`
-// stands once that moment has passed, or again_at_once_bound reads in a row
-// found nothing where the system said a byte had come. A handle whose reads
-// block (`blocks`: a pipe that was opened elsewhere, bounded as every pipe
-// is) is waited for before each read, which then finds a byte or the end at
-// once.
+// stands once that moment has passed, or again_at_once_bound times in a row
+// a read found nothing where the system said a byte had come, or a signal
+// cut a wait short. A handle whose reads block (`blocks`: a pipe that was
+// opened elsewhere, bounded as every pipe is) is waited for before each
+// read, which then finds a byte or the end at once.
 inline sys::Result read(sys::Handle handle, unsigned char* bytes, std::size_t size,
                         std::size_t& count, std::uint64_t done_by, bool blocks) {
-  for (int empty = 0;; ++empty) {
+  bool wait_first = blocks;
+  for (int again = 0;;) {
     std::uint64_t now = done_by != 0 ? sys::milliseconds() : 0;
     if (done_by != 0 && now >= done_by) return sys::Result::would_wait;
-    int wait_ms = done_by != 0 ? static_cast<int>(done_by - now) : 0;
-    if (blocks && !sys::wait_for_input(handle, wait_ms)) return sys::Result::would_wait;
+    if (wait_first) {
+      sys::Result waited = sys::wait_for_input(handle, static_cast<int>(done_by - now));
+      if (waited == sys::Result::would_wait) {
+        if (sys::milliseconds() >= done_by) return waited;
+        sys::sleep(look_pause_ms);
+        continue;
+      }
+      if (waited == sys::Result::interrupted && ++again < again_at_once_bound) continue;
+      if (waited != sys::Result::done) return waited;
+    }
     sys::Result result =
         patiently(turn_pause_ms, [&] { return sys::read(handle, bytes, size, count); });
-    if (result != sys::Result::would_wait || empty + 1 >= again_at_once_bound) return result;
+    if (result != sys::Result::would_wait || ++again >= again_at_once_bound) return result;
     // An ordinary file that answers so waits for nothing: the bound on empty
     // reads alone ends it.
-    if (done_by != 0 && !sys::wait_for_input(handle, wait_ms)) return result;
+    wait_first = done_by != 0;
   }
 }
 

@@ -192,6 +192,10 @@ struct FifoCase {
   RunOutcome outcome;
   int silent_ms = 0;
   int blank_ms = 0;
+  /// A bound on the checker's descriptors, or 0 for none.
+  unsigned long descriptor_limit = 0;
+  /// The tested file as the command line names it.
+  std::string tested = "a.out";
 };
 
 void check_fifo_case(const FifoCase& c) {
@@ -239,9 +243,11 @@ void check_fifo_case(const FifoCase& c) {
   }
   if (c.silent_ms == 0) (void)close(holder);
   auto start = std::chrono::steady_clock::now();
-  StartedRun run =
-      start_dakro(dir, {.args = {"a.ok", "a.out"}, .process = {.handed = c.handed ? fifo : ""}},
-                  outside / "console");
+  StartedRun run = start_dakro(
+      dir,
+      {.args = {"a.ok", c.tested},
+       .process = {.descriptor_limit = c.descriptor_limit, .handed = c.handed ? fifo : ""}},
+      outside / "console");
   if (c.silent_ms > 0) {
     EXPECT_TRUE(holds_open_or_ended(run.pid, fifo));
     (void)close(holder);
@@ -272,6 +278,28 @@ TEST(AnswerFileTest, AFifoEndsWithoutWaitingForEver) {
       // Only named: whatever its writer sends goes to another reader.
       {"a named FIFO with a writer that sends the answer", 15, "42\n", false, unusable},
       {"a named FIFO without a writer", -1, "", false, unusable},
+      // The standard handles, the handed FIFO and the three files use up six
+      // descriptors: none is left to list the checker's own, so it cannot
+      // tell whether it was handed the FIFO, and that is the machine's.
+      // The run records nothing, and the score file it made goes with it.
+      {"a FIFO handed over when no descriptor is left to list those held",
+       15,
+       "42\n",
+       true,
+       {253, no_score_text, std::nullopt},
+       0,
+       0,
+       6},
+      // Named by its descriptor, it needs no listing.
+      {"a FIFO handed over as its descriptor when no descriptor is left",
+       15,
+       "42\n",
+       true,
+       {0, equal_text, "\r\n10"},
+       0,
+       0,
+       6,
+       "/dev/fd/" + std::to_string(handed_descriptor)},
   };
   for (const FifoCase& c : cases) check_fifo_case(c);
 }
@@ -333,6 +361,100 @@ TEST(AnswerFileTest, APipeHandedForWritingIsNeverRead) {
   EXPECT_EQ((RunOutcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), logged,
                         read_file(dir / "punctaj.txt")}),
             (RunOutcome{255, "42\n" + no_tested_text, "\r\n0"}));
+}
+
+// A pipe at descriptor 3 of the checker, put there by its caller: a grading
+// loop's list of tests (`3< <(ls tests)`), read by the loop, or a log that
+// the caller writes (`3> >(logger)`). Only the caller can hand it over, by
+// naming the descriptor itself; a link made by the contestant's program
+// reaches the descriptor all the same, and a pipe held for writing is for
+// the caller's writes. What the pipe holds must still be there after a run
+// that does not read it.
+TEST(AnswerFileTest, APipeIsReadOnlyWhenTheCallerNamesItsDescriptorForReading) {
+  struct Case {
+    const char* name;
+    // The tested file as the command line names it, and where a.out links.
+    std::string tested;
+    std::string link;
+    // The checker holds the pipe's reading end, else its writing end.
+    bool reading;
+    RunOutcome outcome;
+  } cases[] = {
+      {"the caller names its descriptor", "/dev/fd/3", "", true, {0, equal_text, "\r\n10"}},
+      {"the caller names it in the process's folder",
+       "/proc/self/fd/3",
+       "",
+       true,
+       {0, equal_text, "\r\n10"}},
+      {"a link to the descriptor of the loop's list", "a.out", "/dev/fd/3", true, unusable},
+      {"a link to the same in the process's folder", "a.out", "/proc/self/fd/3", true, unusable},
+      {"a link to the descriptor of the caller's log", "a.out", "/dev/fd/3", false, unusable},
+      {"the caller names the descriptor of its log", "/dev/fd/3", "", false, unusable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir, outside;
+    write_file(dir / "a.ok", "42");
+    if (!c.link.empty()) {
+      ASSERT_EQ(symlink(c.link.c_str(), (dir / "a.out").c_str()), 0);
+    }
+    int pipe_ends[2];
+    ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+    ASSERT_EQ(write(pipe_ends[1], "42\n", 3), 3);
+    int held = pipe_ends[c.reading ? 0 : 1];
+    // The test keeps the other end; a reading end's writer is gone by the
+    // run, so a run that reads it finds its end after the answer.
+    if (c.reading) (void)close(pipe_ends[1]);
+    std::vector<std::string> command = dakro_command();
+    command.insert(command.end(), {"a.ok", c.tested});
+    std::string console = outside / "console";
+    int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_NE(out, -1);
+    pid_t child = spawn({.argv = command,
+                         .dir = dir.path(),
+                         .handles = {null_device, out, kept},
+                         .prepare =
+                             [held] {
+                               alarm(20);
+                               return held == 3 ? fcntl(3, F_SETFD, 0) == 0 : dup2(held, 3) == 3;
+                             },
+                         .handed = 3});
+    (void)close(out);
+    int status = wait_for(child);
+    EXPECT_EQ((RunOutcome{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
+                          read_file(console).value_or(""), read_file(dir / "punctaj.txt")}),
+              c.outcome);
+    if (c.outcome.status != 0) {
+      char left[8];
+      ASSERT_EQ(fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK), 0);
+      EXPECT_EQ(read(pipe_ends[0], left, sizeof left), 3) << "the pipe lost its bytes";
+    }
+    if (!c.reading) (void)close(pipe_ends[1]);
+    (void)close(pipe_ends[0]);
+  }
+}
+
+// A file that the kernel makes up as it is read and whose size it does not
+// tell is a stream of another reader (the kernel's log, whose reader would
+// lose its messages) or made for the reader alone: never an answer.
+TEST(AnswerFileTest, AFileThatTheKernelMakesUpAsItIsReadIsNeverRead) {
+  struct Case {
+    const char* name;
+    const char* target;
+    const char* first_token;
+  } cases[] = {
+      {"the process's own status", "/proc/self/status", "Name:"},
+      {"the kernel's version", "/proc/version", "Linux"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", c.first_token);
+    ASSERT_EQ(symlink(c.target, (dir / "a.out").c_str()), 0);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"}}), unusable);
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.out", "a.ok"}}),
+              (RunOutcome{252, no_expected_text, "\r\n0"}));
+  }
 }
 
 // The null device as the tested file while the checker's standard input is

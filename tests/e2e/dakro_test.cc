@@ -278,10 +278,13 @@ TEST(DakroTest, AScoreFileLinkedToNowhereIsRefused) {
 TEST(DakroTest, AnAnswerFileThatOpensButCannotBeReadIsTakenForMissing) {
   ScopedTempDir dir;
   write_file(dir / "a.ok", "42");
-  // Reading this file at its start fails.
+  // Reading this file at its start fails. Being a file of /proc that tells no
+  // size, it is refused at its open, before the score file is touched;
+  // MachineTest.AReadThatTheMachineCannotMakeIsNoFaultOfTheContestant makes
+  // the reads of ordinary files fail.
   const std::string unreadable = "/proc/self/mem";
   EXPECT_EQ(run_dakro(dir, {.args = {unreadable, "a.ok"}}),
-            (RunOutcome{252, no_expected_text, ""}));
+            (RunOutcome{252, no_expected_text, std::nullopt}));
   EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", unreadable}}),
             (RunOutcome{255, no_tested_text, "\r\n0"}));
 }

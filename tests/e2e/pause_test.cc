@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -332,6 +333,18 @@ bool open_terminal(int& controller, int& terminal, termios& settings) {
 // new pseudo-terminal that is its controlling terminal, until it waits for
 // the key with echo and line editing off; started with `ignored` ignored, as
 // a caller such as nohup leaves a signal, unless it is 0.
+// Ignores `signal_number` through the kernel's own call, which also takes
+// the signals that glibc keeps for itself (32 and 33).
+bool ignore(int signal_number) {
+  struct {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
+  } action{SIG_IGN, 0, nullptr, 0};
+  return syscall(SYS_rt_sigaction, signal_number, &action, nullptr, sizeof action.mask) == 0;
+}
+
 class KeyWait {
  public:
   explicit KeyWait(int ignored = 0) {
@@ -344,7 +357,7 @@ class KeyWait {
                     .handles = {terminal_, terminal_, kept},
                     .terminal = terminal_,
                     .prepare = [ignored] {
-                      if (ignored != 0) (void)signal(ignored, SIG_IGN);
+                      if (ignored != 0 && !ignore(ignored)) return false;
                       // A run ended by SIGQUIT leaves no core file behind.
                       rlimit no_core{0, 0};
                       return setrlimit(RLIMIT_CORE, &no_core) == 0;
@@ -515,15 +528,25 @@ TEST(PauseTest, ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst) {
 }
 
 TEST(PauseTest, ASignalTheCallerIgnoresDoesNotEndTheKeyWait) {
-  KeyWait run(SIGHUP);
-  ASSERT_TRUE(run.waiting());
-  run.send(SIGHUP);
-  EXPECT_EQ(write(run.controller(), "x", 1), 1);
-  std::optional<int> status = run.ended();
-  ASSERT_TRUE(status) << "the key did not end the wait";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 251)
-      << "the ignored signal stays ignored; the key ends the wait";
-  run.expect_given_back();
+  std::vector<int> signals = {SIGHUP};
+  // 32 and 33, which the program over the C library watches rather than
+  // catches: the wait goes on, the terminal taken again for the key.
+  if (settings().emulator.empty()) signals.insert(signals.end(), {32, 33});
+  for (int signal_number : signals) {
+    SCOPED_TRACE(strsignal(signal_number));
+    KeyWait run(signal_number);
+    ASSERT_TRUE(run.waiting());
+    run.send(signal_number);
+    // One key, no line end, once the run has had a moment to see the signal:
+    // only a terminal taken again for the key ends the wait with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(write(run.controller(), "x", 1), 1);
+    std::optional<int> status = run.ended();
+    ASSERT_TRUE(status) << "the key did not end the wait";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 251)
+        << "the ignored signal stays ignored; the key ends the wait";
+    run.expect_given_back();
+  }
 }
 
 // The state letter of process `pid` in /proc, or 0.

@@ -50,6 +50,10 @@ const Scope scopes[] = {
      "needs the native system's folders of descriptors"},
     {"AnswerFileTest.APipeHandedForWritingIsNeverRead", native,
      "needs the native system's folders of descriptors"},
+    {"AnswerFileTest.APipeIsReadOnlyWhenTheCallerNamesItsDescriptorForReading", native,
+     "needs the native system's folders of descriptors"},
+    {"AnswerFileTest.AFileThatTheKernelMakesUpAsItIsReadIsNeverRead", native,
+     "needs the native system's /proc"},
     {"AnswerFileTest.TheNullDeviceIsAnEmptyFileWhateverStandardInputIs", native,
      "the null device by its Windows and DOS names is a row of "
      "NamesOfDevicesAreNeverReadAsAnswerFiles"},

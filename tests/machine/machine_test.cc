@@ -38,6 +38,7 @@ using dakro_test::CopiesForEveryone;
 using dakro_test::end;
 using dakro_test::escaped;
 using dakro_test::hide_devices;
+using dakro_test::hide_proc;
 using dakro_test::kept;
 using dakro_test::null_device;
 using dakro_test::read_file;
@@ -60,10 +61,19 @@ struct Conditions {
   long descriptor_limit = -1;
   /// /dev covered by an empty file system, so there is no null device.
   bool without_devices = false;
+  /// /proc covered by an empty file system, so the checker cannot list its
+  /// own descriptors by their names.
+  bool without_proc = false;
+  /// A file (a path) that the checker is handed open for reading on
+  /// descriptor 9, as a grader hands over a FIFO; empty for none.
+  std::string handed = {};
   /// System calls that a seccomp filter refuses with `refused_error`; an error
   /// of 0 makes them answer 0 at once without doing anything.
   std::vector<long> refused_calls = {};
   int refused_error = EPERM;
+  /// Where not -1, the calls are refused only when their first argument is
+  /// this descriptor.
+  long refused_descriptor = -1;
   /// The umask of the run, or -1 to keep the test's.
   int umask = -1;
   /// Run as the user and group nobody (65534), without privileges, when the
@@ -73,14 +83,21 @@ struct Conditions {
   bool fixed_addresses = false;
 };
 
-// Lets through every system call but `calls`, which fail with `error`.
-bool refuse(const std::vector<long>& calls, int error) {
+// Lets through every system call but `calls`, which fail with `error`; where
+// `descriptor` is not -1, only the calls made on that descriptor.
+bool refuse(const std::vector<long>& calls, int error, long descriptor) {
   std::vector<sock_filter> filter = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
   for (std::size_t i = 0; i < calls.size(); ++i)
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(calls[i]),
                               static_cast<unsigned char>(calls.size() - i), 0));
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  if (descriptor != -1) {
+    // The low word of the first argument on this little-endian machine.
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(descriptor), 1, 0));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  }
   filter.push_back(
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)));
   sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
@@ -89,6 +106,10 @@ bool refuse(const std::vector<long>& calls, int error) {
 }
 
 constexpr uid_t nobody = 65534;
+
+// Where a handed file is put, as a shell puts `<(...)` above the standard
+// handles.
+constexpr int handed_descriptor = 9;
 
 // Leaves the superuser's privileges for those of the user and group nobody.
 // The calls are the kernel's own, which change only the calling process: a
@@ -132,20 +153,29 @@ RunOutcome run_checker(const char* program, const ScopedTempDir& dir,
              .env = std::vector<std::string>{},
              .dir = dir.path(),
              .handles = handles,
-             .prepare = [&run] {
-               if (run.without_devices && !hide_devices()) return false;
-               if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
-               if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) return false;
-               if (run.unprivileged && geteuid() == 0 && !become_nobody()) return false;
-               if (run.descriptor_limit >= 0) {
-                 rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
-                              static_cast<rlim_t>(run.descriptor_limit)};
-                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-               }
-               alarm(20);
-               // Last: the policy may refuse what the steps above call.
-               return run.refused_calls.empty() || refuse(run.refused_calls, run.refused_error);
-             }});
+             .prepare =
+                 [&run] {
+                   if (run.without_devices && !hide_devices()) return false;
+                   if (run.without_proc && !hide_proc()) return false;
+                   if (!run.handed.empty()) {
+                     int fd = open(run.handed.c_str(), O_RDONLY | O_NONBLOCK);
+                     if (fd == -1 || dup2(fd, handed_descriptor) != handed_descriptor) return false;
+                     if (fd != handed_descriptor) (void)close(fd);
+                   }
+                   if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
+                   if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) return false;
+                   if (run.unprivileged && geteuid() == 0 && !become_nobody()) return false;
+                   if (run.descriptor_limit >= 0) {
+                     rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
+                                  static_cast<rlim_t>(run.descriptor_limit)};
+                     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+                   }
+                   alarm(20);
+                   // Last: the policy may refuse what the steps above call.
+                   return run.refused_calls.empty() ||
+                          refuse(run.refused_calls, run.refused_error, run.refused_descriptor);
+                 },
+             .handed = run.handed.empty() ? -1 : handed_descriptor});
   (void)close(out);
   int status = wait_for(child);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
@@ -227,6 +257,93 @@ TEST(MachineTest, ARefusedCallNeverPutsConsoleTextIntoTheScoreFile) {
       }
     }
   }
+}
+
+TEST(MachineTest, AFileStatusCallThatIsMissingOrRefusedHasAnotherThatTellsAsMuch) {
+  // A kernel without statx answers ENOSYS; an older container's policy
+  // refuses it with EPERM. Either way fstat tells what the run needs, and
+  // the score file, whose attributes are then unknown, is written as one
+  // that takes only appends: its room is checked first.
+  for (const char* program : programs)
+    for (int error : {ENOSYS, EPERM}) {
+      SCOPED_TRACE(std::string(program) + (error == EPERM ? ", refused" : ", missing"));
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      write_file(dir / "a.out", "42");
+      write_file(dir / "b.out", "43");
+      Conditions run{.refused_calls = {SYS_statx}, .refused_error = error};
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run),
+                (RunOutcome{0, "\r\n10 puncte", "\r\n10"}));
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "b.out"}, run),
+                (RunOutcome{0, "\r\n0 puncte", "\r\n10\r\n0"}));
+      // The tested file is still known for the expected answer by its status.
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.ok"}, run),
+                (RunOutcome{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n",
+                            "\r\n10\r\n0\r\n0"}));
+    }
+}
+
+TEST(MachineTest, AReadThatTheMachineCannotMakeIsNoFaultOfTheContestant) {
+  // The expected answer is descriptor 3, the score file 4, the tested file 5.
+  struct Case {
+    const char* name;
+    long descriptor;
+    int error;
+    RunOutcome outcome;
+  } cases[] = {
+      // The run records nothing, and the score file it made goes with it.
+      {"no memory for the tested file's read",
+       5,
+       ENOMEM,
+       {253, "\a\aEroare : nu pot accesa fisier puntaj!\r\n", std::nullopt}},
+      // A read that fails on the file's own account is the file's.
+      {"the tested file's read fails",
+       5,
+       EIO,
+       {255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"}},
+      // Nothing to grade against, whatever the reason; the score file is open
+      // by then.
+      {"no memory for the expected answer's read",
+       3,
+       ENOMEM,
+       {252, "\a\aEroare : lipsa fisier evaluator!\r\n", ""}},
+      {"the expected answer's read fails",
+       3,
+       EIO,
+       {252, "\a\aEroare : lipsa fisier evaluator!\r\n", ""}},
+  };
+  for (const char* program : programs)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ", " + c.name);
+      EXPECT_EQ(graded(program, {.refused_calls = {SYS_read},
+                                 .refused_error = c.error,
+                                 .refused_descriptor = c.descriptor}),
+                c.outcome);
+    }
+}
+
+TEST(MachineTest, WithoutProcAFifoIsReadOnlyWhenItWasHandedOver) {
+  // Without /proc, as on a POSIX system without such a folder, the checker
+  // asks its descriptors one by one whether one of them reads the FIFO.
+  if (!root()) GTEST_SKIP() << "covering /proc needs root";
+  for (const char* program : programs)
+    for (bool handed : {false, true}) {
+      SCOPED_TRACE(std::string(program) + (handed ? ", handed over" : ", named by the contestant"));
+      ScopedTempDir dir;
+      write_file(dir / "a.ok", "42");
+      std::string fifo = dir / "a.out";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+      // The test holds the FIFO open for reading and writing, with the answer
+      // in it, for the whole run.
+      int held = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_NE(held, -1);
+      ASSERT_EQ(write(held, "42\n", 3), 3);
+      Conditions run{.without_proc = true, .handed = handed ? fifo : ""};
+      const RunOutcome read{0, "\r\n10 puncte", "\r\n10"};
+      const RunOutcome refused{255, "\r\n0 puncte Eroare : lipsa fisier de evaluat! \r\n", "\r\n0"};
+      EXPECT_EQ(run_checker(program, dir, {"a.ok", "a.out"}, run), handed ? read : refused);
+      (void)close(held);
+    }
 }
 
 TEST(MachineTest, NothingRunsAfterTheEndEvenWhenItsCallIsRefused) {

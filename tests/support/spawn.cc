@@ -63,11 +63,21 @@ std::function<bool()> alarm_after(unsigned seconds) {
   };
 }
 
-bool hide_devices() {
+namespace {
+
+// Puts an empty folder over `folder` in a mount namespace of the calling
+// process's own.
+bool hide(const char* folder) {
   return unshare(CLONE_NEWNS) == 0 &&
          mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("tmpfs", "/dev", "tmpfs", 0, nullptr) == 0;
+         mount("tmpfs", folder, "tmpfs", 0, nullptr) == 0;
 }
+
+}  // namespace
+
+bool hide_devices() { return hide("/dev"); }
+
+bool hide_proc() { return hide("/proc"); }
 
 pid_t spawn(const Child& child) {
   // Everything execve needs is made before the child, which then only makes

@@ -68,6 +68,10 @@ std::function<bool()> alarm_after(unsigned seconds);
 /// closed standard handle. Needs root; false where it cannot be done.
 bool hide_devices();
 
+/// The same for /proc: no folder of the process's descriptors, no status of
+/// its files there.
+bool hide_proc();
+
 /// Starts `child`: its process, or -1 when none could be made. A program
 /// starts with no descriptor of the harness's but its standard handles (a
 /// bound on its descriptors means the same anywhere); a body keeps them all.

@@ -325,8 +325,9 @@ TEST_F(FaultTest, AFileIsReadNoFurtherThanItsSizeWhenTheSizeIsKnown) {
       // The size says nothing here: only a read can find the end.
       {"an empty file", dir / "empty", "", 1},
       {"a pipe", "/proc/self/fd/" + std::to_string(ends[0]), "42", 2},
-      // The system says such a file holds 0 bytes, and it holds more.
-      {"a file made up as it is read", "/proc/self/comm", "", -1},
+      // A file that the system says holds 0 bytes, and holds more, is a row
+      // of SystemAnswersTest.AFileWhoseSizeIsNotToldIsReadToItsEnd: a file
+      // of /proc is no answer file.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -481,6 +482,8 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
     textio::OpenFailure why;
     // An answer file opened earlier in the run, through the same call.
     bool after_an_answer = false;
+    // How many calls in a row fail.
+    int failing = 1;
   } cases[] = {
       {"no descriptor left", &ScopedFaults::opens, EMFILE, textio::OpenFailure::machine},
       {"none left in the whole system", &ScopedFaults::opens, ENFILE, textio::OpenFailure::machine},
@@ -492,8 +495,9 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
       // The same call went through for an answer just before: the file's.
       {"a call refused after an answer opened", &ScopedFaults::opens, EPERM,
        textio::OpenFailure::file, true},
+      // Both the status call and the one asked where it is refused.
       {"a status refused after an answer opened", &ScopedFaults::statuses, EPERM,
-       textio::OpenFailure::file, true},
+       textio::OpenFailure::file, true, 2},
       {"no descriptor left after an answer opened", &ScopedFaults::opens, EMFILE,
        textio::OpenFailure::machine, true},
       // The file's own permissions, or the file itself.
@@ -510,7 +514,7 @@ TEST_F(FaultTest, AnOpenSaysWhetherTheFileOrTheMachineFailed) {
     auto run = [&] {
       textio::Stream* answer =
           c.after_an_answer ? textio::open_stream((dir / "answer").c_str(), "r") : nullptr;
-      faults.*c.calls = {.failing = 1, .error = c.error};
+      faults.*c.calls = {.failing = c.failing, .error = c.error};
       textio::OpenFailure why = c.why == textio::OpenFailure::machine
                                     ? textio::OpenFailure::file
                                     : textio::OpenFailure::machine;

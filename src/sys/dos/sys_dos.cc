@@ -200,9 +200,10 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
-bool wait_for_input(Handle, int) {
-  // DOS has no pipes: a read never says that it would wait.
-  return false;
+Result wait_for_input(Handle, int) {
+  // DOS has no pipes: a read never says that it would wait, and a device
+  // reads at once.
+  return Result::done;
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
@@ -219,21 +220,31 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   return Result::done;
 }
 
+namespace {
+
+// The ticks of the days before the one of the last reading, and that reading.
+std::uint64_t ticks_of_days_before = 0;
+std::uint32_t last_ticks = 0;
+// The ticks of a day: 24 hours of the timer's 18.2 ticks a second.
+constexpr std::uint32_t ticks_a_day = 0x1800B0;
+
+}  // namespace
+
 // Nothing here answers busy; the clock and the sleep serve the bounds above.
 // The BIOS counts the timer's ticks since midnight, about 18.2 a second, in
-// the double word at 0040:006C.
+// the double word at 0040:006C, and starts again from 0 at midnight: a
+// reading smaller than the last one is of the next day.
 std::uint64_t milliseconds() {
   std::uint32_t ticks;
   asm volatile("movw %w1, %%fs\n\tmovl %%fs:0x6C, %0" : "=r"(ticks) : "r"(std::uint16_t{0x40}));
-  return std::uint64_t{ticks} * 55;
+  if (ticks < last_ticks) ticks_of_days_before += ticks_a_day;
+  last_ticks = ticks;
+  return (ticks_of_days_before + ticks) * 55;
 }
 
 void sleep(int milliseconds) {
   std::uint64_t from = sys::milliseconds();
-  // The count starts again from 0 at midnight.
-  for (std::uint64_t now = from;
-       now >= from && now - from < static_cast<std::uint64_t>(milliseconds);
-       now = sys::milliseconds()) {
+  while (sys::milliseconds() - from < static_cast<std::uint64_t>(milliseconds)) {
   }
 }
 
@@ -275,7 +286,10 @@ bool fill_closed_standard_handle() {
 }
 
 // DOS has no pipes to reach: every file it opens is one by its name.
-bool held_elsewhere(Handle, const Identity&) { return true; }
+Result handed_over(const char*, Handle, const Identity&, bool& handed) {
+  handed = true;
+  return Result::done;
+}
 
 Result duplicate(Handle handle, Handle& copy) {
   Registers r{.ax = 0x4500, .bx = handle_of(handle)};
@@ -298,7 +312,8 @@ Result file_status(Handle handle, FileStatus& status) {
   // appending.
   std::uint16_t information;
   if (!device_information(handle_of(handle), information)) return Result::failed;
-  // Field by field: a whole new status would be built and then copied.
+  // Field by field, every field: a whole new status would be built and then
+  // copied. DOS has no files that take only appends.
   if ((information & character_device) == 0)
     status.kind = Kind::ordinary;
   else
@@ -310,6 +325,7 @@ Result file_status(Handle handle, FileStatus& status) {
     status.identity = {};
   status.size = 0;
   status.writable = (read_only_handles & bit_of(handle)) == 0;
+  status.takes_only_appends = false;
   return Result::done;
 }
 

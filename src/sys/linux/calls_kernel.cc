@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "sys/linux/calls_linux.h"
 #include "sys/linux/start_linux.h"
 #include "sys/posix/calls.h"
 
@@ -90,6 +91,10 @@ long dakro_close(int fd) { return kernel(__NR_close, fd); }
 // The C library's struct stat on x86-64 is the kernel's own.
 long dakro_fstat(int fd, struct stat* info) { return kernel(__NR_fstat, fd, arg(info)); }
 
+long dakro_lstat(const char* name, struct stat* info) {
+  return kernel(__NR_lstat, arg(name), arg(info));
+}
+
 long dakro_statx(int fd, struct statx* told) {
   return kernel(__NR_statx, fd, arg(""), AT_EMPTY_PATH,
                 STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, arg(told));
@@ -108,6 +113,21 @@ long dakro_file_size_limit(unsigned long long* limit) {
   unsigned long long bound[2] = {};
   long result = kernel(__NR_prlimit64, 0, RLIMIT_FSIZE, 0, arg(bound));
   *limit = bound[0];
+  return result;
+}
+
+long dakro_descriptor_limit(unsigned long long* limit) {
+  unsigned long long bound[2] = {};
+  long result = kernel(__NR_prlimit64, 0, RLIMIT_NOFILE, 0, arg(bound));
+  *limit = bound[0];
+  return result;
+}
+
+long dakro_file_system_type(int fd, unsigned long* type) {
+  // The type is the first word of what fstatfs tells; the rest is not asked.
+  unsigned long told[16] = {};
+  long result = kernel(__NR_fstatfs, fd, arg(told));
+  *type = told[0];
   return result;
 }
 

@@ -1,5 +1,4 @@
 // The POSIX layer's calls through the C library.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -7,10 +6,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#ifdef __linux__
-#include <sys/syscall.h>
-#endif
 
 #include <cerrno>
 #include <csignal>
@@ -46,16 +41,7 @@ long dakro_close(int fd) { return result_of(close(fd)); }
 
 long dakro_fstat(int fd, struct stat* info) { return result_of(fstat(fd, info)); }
 
-long dakro_statx(int fd, struct statx* told) {
-#ifdef STATX_TYPE
-  return result_of(
-      statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE, told));
-#else
-  (void)fd;
-  (void)told;
-  return -ENOSYS;
-#endif
-}
+long dakro_lstat(const char* name, struct stat* info) { return result_of(lstat(name, info)); }
 
 long dakro_fchmod(int fd, unsigned mode) {
   return result_of(fchmod(fd, static_cast<mode_t>(mode)));
@@ -74,17 +60,15 @@ long dakro_file_size_limit(unsigned long long* limit) {
   return result;
 }
 
-long dakro_fcntl(int fd, int command, long argument) {
-  return result_of(fcntl(fd, command, argument));
+long dakro_descriptor_limit(unsigned long long* limit) {
+  struct rlimit bound {};
+  long result = result_of(getrlimit(RLIMIT_NOFILE, &bound));
+  *limit = bound.rlim_cur;
+  return result;
 }
 
-long dakro_list_folder(int fd, void* entries, std::size_t size) {
-#ifdef __linux__
-  return result_of(getdents64(fd, entries, size));
-#else
-  (void)fd, (void)entries, (void)size;
-  return -ENOSYS;
-#endif
+long dakro_fcntl(int fd, int command, long argument) {
+  return result_of(fcntl(fd, command, argument));
 }
 
 long dakro_poll_input(int fd, int milliseconds) {
@@ -118,49 +102,6 @@ long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)
   if (result == 0 && previous != nullptr) *previous = before.sa_handler;
   return result;
 }
-
-#ifdef __linux__
-// glibc's sigprocmask leaves out the signals that it keeps for itself (32
-// and 33), so the kernel's call is made directly, with the kernel's set of
-// 64 signals.
-namespace {
-
-struct KernelSignalSet {
-  unsigned long words[64 / (8 * sizeof(unsigned long))];
-};
-
-KernelSignalSet kernel_set(std::uint64_t signals) {
-  KernelSignalSet set{};
-  for (std::size_t i = 0; i < std::size(set.words); ++i)
-    set.words[i] = static_cast<unsigned long>(signals >> (i * 8 * sizeof(unsigned long)));
-  return set;
-}
-
-}  // namespace
-
-long dakro_block_signals(bool block, std::uint64_t signals) {
-  KernelSignalSet set = kernel_set(signals);
-  return result_of(
-      syscall(SYS_rt_sigprocmask, block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr, sizeof set));
-}
-
-long dakro_watch_signals(std::uint64_t signals) {
-  long result = dakro_block_signals(true, signals);
-  if (result != 0) return result;
-  KernelSignalSet set = kernel_set(signals);
-  return result_of(syscall(SYS_signalfd4, -1, &set, sizeof set, O_CLOEXEC));
-}
-#else
-long dakro_block_signals(bool block, std::uint64_t signals) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int n = 1; n <= 64; ++n)
-    if ((signals >> (n - 1) & 1) != 0) (void)sigaddset(&set, n);
-  return result_of(sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr));
-}
-
-long dakro_watch_signals(std::uint64_t) { return -ENOSYS; }
-#endif
 
 long dakro_poll_either(int first, int second) {
   struct pollfd inputs[] = {{first, POLLIN, 0}, {second, POLLIN, 0}};

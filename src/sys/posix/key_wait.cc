@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "sys/posix/calls.h"
+#include "sys/posix/system.h"
 #include "sys/sys.h"
 
 namespace sys {
@@ -79,19 +80,6 @@ bool catch_unless_ignored(int signal_number, void (*handler)(int), bool once) {
   return true;
 }
 
-// Catches the real-time signals, which end the process too; returns those
-// that take no handler (glibc keeps 32 and 33 for its threads).
-std::uint64_t catch_real_time_signals() {
-  std::uint64_t kept = 0;
-#ifdef __linux__
-  // Linux numbers them from 32 to 64.
-  for (int signal_number = 32; signal_number <= 64; ++signal_number)
-    if (!catch_unless_ignored(signal_number, end_wait, true))
-      kept |= std::uint64_t{1} << (signal_number - 1);
-#endif
-  return kept;
-}
-
 // Reads one key. The signals of `kept`, which take no handler, are blocked
 // and come as input on `watcher` (-1 for none): each ends the run as it
 // would have, once the terminal is given back, the same as a caught one.
@@ -128,11 +116,12 @@ void wait_for_key() {
   raw_terminal.c_cc[VTIME] = 0;
   for (int signal_number : ending_signals)
     (void)catch_unless_ignored(signal_number, end_wait, true);
-  std::uint64_t kept = catch_real_time_signals();
+  // The system's further signals end the process too.
+  std::uint64_t kept = posix::catch_further_signals(catch_unless_ignored, end_wait);
   for (int signal_number : stopping_signals)
     (void)catch_unless_ignored(signal_number, stop_wait, false);
   // Those are watched instead.
-  long watcher = kept != 0 ? dakro_watch_signals(kept) : -1;
+  long watcher = kept != 0 ? posix::watch_signals(kept) : -1;
 
   terminal_taken = 1;
   if (set_terminal(false, raw_terminal) == 0)

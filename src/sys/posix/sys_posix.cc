@@ -12,9 +12,17 @@
 #include <iterator>
 
 #include "sys/posix/calls.h"
+#include "sys/posix/system.h"
 #include "sys/sys.h"
 
 namespace sys {
+
+struct stat posix::info;
+struct termios posix::settings;
+long posix::created = -1;
+
+using posix::info;
+using posix::settings;
 
 namespace {
 
@@ -22,7 +30,9 @@ int fd_of(Handle handle) { return static_cast<int>(handle); }
 
 bool failed(long result) { return result < 0; }
 
-Result failure(long result) {
+}  // namespace
+
+Result posix::failure(long result) {
   switch (-result) {
     case EINTR:
       return Result::interrupted;
@@ -48,6 +58,10 @@ Result failure(long result) {
   }
 }
 
+namespace {
+
+using posix::failure;
+
 Result done_unless_failed(long result) { return failed(result) ? failure(result) : Result::done; }
 
 Result opened(long fd, Handle& handle) {
@@ -61,7 +75,6 @@ Result opened(long fd, Handle& handle) {
 // terminal. An ordinary file's writes do not care.
 constexpr int read_flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int append_flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-constexpr unsigned anyone_may_write = S_IWUSR | S_IWGRP | S_IWOTH;
 
 constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_number - 1); }
 
@@ -69,32 +82,6 @@ constexpr unsigned long signal_bit(int signal_number) { return 1ul << (signal_nu
 // to a vanished reader then fails with EPIPE, one past the file-size limit
 // with EFBIG, and the signal stays pending, never delivered, until the end.
 constexpr unsigned long held_back = signal_bit(SIGPIPE) | signal_bit(SIGXFSZ);
-
-// The kernel writes what it tells of a file or a terminal here, in the data
-// that every run touches, rather than into a frame of the stack, which a call
-// made that deep could take onto a page that the run touches for nothing
-// else. No two calls of this layer use them at the same time.
-struct stat info;
-struct statx told;
-struct termios settings;
-
-// The status of `fd` in `info`, as fstat tells it, through statx where the
-// kernel has it, which also tells the file's attributes; 0 where it tells
-// none.
-long status_of(int fd, unsigned long long& attributes) {
-  attributes = 0;
-  long result = dakro_statx(fd, &told);
-  if (result == -ENOSYS) return dakro_fstat(fd, &info);
-  if (failed(result)) return result;
-  // The device number as fstat gives it.
-  info.st_dev = (told.stx_dev_minor & 0xFFu) | static_cast<dev_t>(told.stx_dev_major) << 8 |
-                static_cast<dev_t>(told.stx_dev_minor & ~0xFFu) << 12;
-  info.st_ino = told.stx_ino;
-  info.st_mode = told.stx_mode;
-  info.st_size = static_cast<off_t>(told.stx_size);
-  attributes = told.stx_attributes & told.stx_attributes_mask;
-  return 0;
-}
 
 }  // namespace
 
@@ -109,6 +96,7 @@ Result open_for_appending(const char* name, Handle& handle) {
 Result create_for_appending(const char* name, Handle& handle) {
   Result created = opened(dakro_open(name, append_flags | O_CREAT | O_EXCL, 0666), handle);
   if (created != Result::done) return created;
+  posix::created = handle;
   // A umask that takes the owner's write access would make the next run
   // refuse the file this run made; the other bits stay as the umask says.
   if (!failed(dakro_fstat(fd_of(handle), &info)) && (info.st_mode & S_IWUSR) == 0)
@@ -123,8 +111,10 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
-bool wait_for_input(Handle handle, int milliseconds) {
-  return dakro_poll_input(fd_of(handle), milliseconds) > 0;
+Result wait_for_input(Handle handle, int milliseconds) {
+  long ready = dakro_poll_input(fd_of(handle), milliseconds);
+  if (failed(ready)) return failure(ready);
+  return ready > 0 ? Result::done : Result::would_wait;
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
@@ -147,29 +137,6 @@ void sleep(int milliseconds) {
     milliseconds / 1000, milliseconds % 1000 * 1000000L
   };
   (void)dakro_nanosleep(&pause);
-}
-
-Result file_status(Handle handle, FileStatus& status) {
-  unsigned long long attributes = 0;
-  long result = status_of(fd_of(handle), attributes);
-  if (failed(result)) return failure(result);
-  status = {};
-  status.takes_only_appends = (attributes & STATX_ATTR_APPEND) != 0;
-  status.identity = {static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino), true};
-  status.writable = (info.st_mode & anyone_may_write) != 0;
-  if (S_ISREG(info.st_mode)) {
-    status.kind = Kind::ordinary;
-    if (info.st_size > 0) status.size = static_cast<std::uint64_t>(info.st_size);
-  } else if (S_ISDIR(info.st_mode)) {
-    status.kind = Kind::directory;
-  } else if (S_ISFIFO(info.st_mode)) {
-    status.kind = Kind::pipe;
-  } else if (S_ISCHR(info.st_mode)) {
-    // Terminals and serial lines answer the terminal's own question.
-    status.kind = failed(dakro_tcgetattr(fd_of(handle), &settings)) ? Kind::device : Kind::terminal;
-  }
-  return Result::done;
 }
 
 bool is_character_device(Handle handle) {
@@ -198,7 +165,10 @@ Result truncate(Handle handle, std::uint64_t size) {
   return done_unless_failed(dakro_ftruncate(fd_of(handle), static_cast<long>(size)));
 }
 
-void close(Handle handle) { (void)dakro_close(fd_of(handle)); }
+void close(Handle handle) {
+  if (handle == posix::created) posix::created = -1;
+  (void)dakro_close(fd_of(handle));
+}
 
 Result remove(const char* name) { return done_unless_failed(dakro_unlink(name)); }
 
@@ -230,32 +200,68 @@ bool fill_closed_standard_handle() {
   return false;
 }
 
-bool held_elsewhere(Handle handle, const Identity& identity) {
-  // The descriptors are the names in the process's own folder of them; each
-  // but `handle`, the folder's own and the standard ones (input is the
-  // caller's, output and error were handed over for writing) is asked which
-  // file it is. Without that folder no descriptor can be named by a path, so
-  // the file was opened by its own name and nobody handed it over.
-  long folder = dakro_open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (failed(folder)) return false;
-  bool held = false;
-  unsigned char entries[1024];
-  for (long got; !held && (got = dakro_list_folder(fd_of(folder), entries, sizeof entries)) > 0;)
-    for (long at = 0; !held && at < got;) {
-      // An entry as getdents64 gives it: inode, offset, its length, type, name.
-      unsigned short length;
-      std::memcpy(&length, entries + at + 16, sizeof length);
-      long fd = 0;
-      const unsigned char* digit = entries + at + 19;
-      for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
-      if (*digit == '\0' && digit != entries + at + 19 && fd > 2 && fd != handle && fd != folder &&
-          !failed(dakro_fstat(static_cast<int>(fd), &info)))
-        held = static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
-               static_cast<std::uint64_t>(info.st_ino) == identity.index;
-      at += length;
-    }
-  (void)dakro_close(fd_of(folder));
-  return held;
+bool posix::reads(long fd, const Identity& identity) {
+  long mode = dakro_fcntl(static_cast<int>(fd), F_GETFL, 0);
+  return !failed(mode) && (mode & O_ACCMODE) != O_WRONLY &&
+         !failed(dakro_fstat(static_cast<int>(fd), &info)) &&
+         static_cast<std::uint64_t>(info.st_dev) == identity.volume &&
+         static_cast<std::uint64_t>(info.st_ino) == identity.index;
+}
+
+namespace {
+
+// Descriptors looked at one by one: as far as the descriptor limit, and no
+// further than this.
+constexpr unsigned long long descriptors_looked_at = 65536;
+
+}  // namespace
+
+Result posix::read_elsewhere_by_number(Handle handle, const Identity& identity, bool& held) {
+  unsigned long long limit = 0;
+  if (failed(dakro_descriptor_limit(&limit)) || limit > descriptors_looked_at)
+    limit = descriptors_looked_at;
+  for (long fd = 3; !held && static_cast<unsigned long long>(fd) < limit; ++fd)
+    held = fd != handle && reads(fd, identity);
+  return Result::done;
+}
+
+namespace {
+
+// The number N of a name that is the caller's own name of a descriptor,
+// /dev/fd/N or /proc/self/fd/N, or -1.
+long descriptor_named(const char* name) {
+  static constexpr const char* folders[] = {"/dev/fd/", "/proc/self/fd/"};
+  for (const char* folder : folders) {
+    const char* digit = name;
+    while (*folder != '\0' && *digit == *folder) ++digit, ++folder;
+    if (*folder != '\0') continue;
+    const char* first = digit;
+    long fd = 0;
+    for (; *digit >= '0' && *digit <= '9' && fd < 1000000000; ++digit)
+      fd = fd * 10 + (*digit - '0');
+    return *digit == '\0' && digit != first ? fd : -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+Result handed_over(const char* name, Handle handle, const Identity& identity, bool& handed) {
+  handed = false;
+  // The caller named the descriptor itself: it alone is asked.
+  long named = descriptor_named(name);
+  if (named >= 0) {
+    handed = named > 2 && named != handle && posix::reads(named, identity);
+    return Result::done;
+  }
+  // Otherwise the name must be the FIFO's own, not a link (which could reach
+  // any descriptor of the process, the grading loop's own among them): the
+  // same FIFO as the one opened, which some descriptor of the process reads.
+  if (failed(dakro_lstat(name, &info)) || !S_ISFIFO(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_dev) != identity.volume ||
+      static_cast<std::uint64_t>(info.st_ino) != identity.index)
+    return Result::done;
+  return posix::read_elsewhere(handle, identity, handed);
 }
 
 Result duplicate(Handle handle, Handle& copy) {

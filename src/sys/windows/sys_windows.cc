@@ -36,6 +36,10 @@ Result failure() {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return Result::exists;
+    // A policy of the machine, not the file's own permissions.
+    case ERROR_ACCESS_DISABLED_BY_POLICY:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return Result::refused;
     default:
       return Result::failed;
   }
@@ -284,19 +288,17 @@ Result read(Handle handle, unsigned char* bytes, std::size_t size, std::size_t& 
   return Result::done;
 }
 
-bool wait_for_input(Handle handle, int milliseconds) {
+Result wait_for_input(Handle handle, int milliseconds) {
   if (blind.file == handle_of(handle))
-    return WaitForSingleObject(blind.done, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
-  // An anonymous pipe cannot be waited for: it is asked every 10 ms.
-  ULONGLONG give_up = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-  for (;;) {
-    DWORD waiting = 0;
-    // A broken pipe has come to its end, which a read then finds.
-    if (!PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0)
-      return true;
-    if (GetTickCount64() >= give_up) return false;
-    Sleep(10);
-  }
+    return WaitForSingleObject(blind.done, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0
+               ? Result::done
+               : Result::would_wait;
+  // An anonymous pipe cannot be waited for, only looked at. A broken pipe
+  // has come to its end, which a read then finds.
+  DWORD waiting = 0;
+  return !PeekNamedPipe(handle_of(handle), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0
+             ? Result::done
+             : Result::would_wait;
 }
 
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
@@ -349,7 +351,10 @@ bool fill_closed_standard_handle() {
 
 // A pipe is reached by its name only when its server made it for readers:
 // another program's own handles have no name to open.
-bool held_elsewhere(Handle, const Identity&) { return true; }
+Result handed_over(const char*, Handle, const Identity&, bool& handed) {
+  handed = true;
+  return Result::done;
+}
 
 Result duplicate(Handle handle, Handle& copy) {
   HANDLE process = GetCurrentProcess();
