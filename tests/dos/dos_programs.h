@@ -220,6 +220,54 @@ inline const std::string room_com(
     ,
     94);
 
+/// BREAK.COM, for a DOS `function` (3Fh read, 40h write) and a count `nth`
+/// from 1: stays resident, and at the `nth` call of that function on a
+/// handle of a file that a program opened (5 and up), made by a program
+/// other than the shell that started it, calls the Ctrl-C interrupt (23h)
+/// before it lets DOS make the call, as DOS does when it finds Ctrl-C typed
+/// at a call. It does so once.
+inline std::string break_com(unsigned char function, unsigned char nth) {
+  return std::string(
+             "\xEB\x39"           // start: jmp install
+             "\x00\x00\x00\x00",  // old21: dd 0
+             6) +
+         static_cast<char>(nth) +       // left: db nth
+         static_cast<char>(function) +  // function: db function
+         std::string(
+             "\x00\x00"                  // shell: dw 0
+             "\x2E\x3A\x26\x07\x01"      // hook: cmp ah, [cs:function]
+             "\x75\x25"                  // jne pass
+             "\x83\xFB\x05"              // cmp bx, 5
+             "\x72\x20"                  // jb pass
+             "\x2E\x80\x3E\x06\x01\x00"  // cmp byte [cs:left], 0
+             "\x74\x18"                  // je pass
+             "\x50"                      // push ax
+             "\x53"                      // push bx
+             "\xB4\x62"                  // mov ah, 62h: the program's segment
+             "\xCD\x21"                  // int 21h
+             "\x2E\x3B\x1E\x08\x01"      // cmp bx, [cs:shell]
+             "\x5B"                      // pop bx
+             "\x58"                      // pop ax
+             "\x74\x09"                  // je pass
+             "\x2E\xFE\x0E\x06\x01"      // dec byte [cs:left]
+             "\x75\x02"                  // jnz pass
+             "\xCD\x23"                  // int 23h
+             "\x2E\xFF\x2E\x02\x01"      // pass: jmp far [cs:old21]
+             "\xA1\x16\x00"              // install: mov ax, [16h]: the shell's segment
+             "\xA3\x08\x01"              // mov [shell], ax
+             "\xB8\x21\x35"              // mov ax, 3521h
+             "\xCD\x21"                  // int 21h
+             "\x89\x1E\x02\x01"          // mov [old21], bx
+             "\x8C\x06\x04\x01"          // mov [old21+2], es
+             "\xB8\x21\x25"              // mov ax, 2521h
+             "\xBA\x0A\x01"              // mov dx, hook
+             "\xCD\x21"                  // int 21h
+             "\xBA\x14\x00"              // mov dx, (install - start + 100h + 15) / 16
+             "\xB8\x00\x31"              // mov ax, 3100h
+             "\xCD\x21",                 // int 21h
+             86);
+}
+
 /// KEY.COM, for the key of `scan` code and `character` (0 for a key that has
 /// none, such as F1): puts the key into the keyboard's buffer, as if it had
 /// been pressed, and ends.

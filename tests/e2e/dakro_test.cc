@@ -462,6 +462,41 @@ TEST(DakroTest, TheCallerGetsItsCriticalErrorHandlerBack) {
       << "the handler after the run is the one before it";
 }
 
+TEST(DakroTest, ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes) {
+  // BREAK.COM, resident before the run, calls the Ctrl-C interrupt at one
+  // call of the run, as DOS does when it finds Ctrl-C typed there. The
+  // caller's handler would end the run with a status of its own, or ask
+  // whether to end the batch file and wait for the answer.
+  const std::string token(64 << 10, '7');
+  struct Case {
+    const char* name;
+    std::string resident;
+    // The score file before the run; nullptr for none.
+    const char* score;
+    Outcome outcome;
+  } cases[] = {
+      // Both files and the score file are open: nothing is recorded, and the
+      // old records stay as they were.
+      {"at a read of the long tokens", break_com(0x3F, 3), "\r\n0", {253, "", "\r\n0"}},
+      // The score file that the run created stays empty.
+      {"at the first read, the score file new", break_com(0x3F, 1), nullptr, {253, "", ""}},
+      // Part of the record may be in the file: the run goes on to its end.
+      {"at the write of the record", break_com(0x40, 1), nullptr, {0, equal_text, "\r\n10"}},
+  };
+  std::vector<ScopedTempDir> dirs(std::size(cases));
+  std::vector<RunIn> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_file(dirs[i] / "a.ok", token);
+    write_file(dirs[i] / "a.out", token);
+    write_file(dirs[i] / "break.com", cases[i].resident);
+    if (cases[i].score != nullptr) write_file(dirs[i] / "punctaj.txt", cases[i].score);
+    runs.push_back({&dirs[i], {.args = {"a.ok", "a.out"}, .before = {"C:\\BREAK.COM"}}});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
+}
+
 TEST(DakroTest, AHugeEnvironmentChangesNothing) {
   // Near the 32 KB that DOS allows, in lines that a DOS batch file takes.
   std::vector<std::string> env;

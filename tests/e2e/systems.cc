@@ -84,6 +84,9 @@ const Scope scopes[] = {
      "needs drives that fail as a disk does: FreeDOS on QEMU"},
     {"DakroTest.TheCallerGetsItsCriticalErrorHandlerBack", freedos,
      "needs drives that fail as a disk does: FreeDOS on QEMU"},
+    {"DakroTest.ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes", dos,
+     "the Ctrl-C interrupt is DOS's; the console control events of Windows have a test of their "
+     "own"},
     {"DakroTest.AHugeEnvironmentChangesNothing", native | wine | freedos,
      "DOSBox's shell keeps no more than about a kilobyte of environment"},
     {"DakroTest.MemoryThatAnEarlierProgramLeftDirtyChangesNothing", dos,
