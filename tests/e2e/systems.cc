@@ -158,6 +158,11 @@ const Scope scopes[] = {
      "the key is typed and read by DOS programs through the BIOS keyboard buffer"},
     {"PauseTest.TheWindowsKeyWaitLeavesNothingOfTheKeysToTheNextProgram", wine,
      "the key wait on a console is the Windows program's"},
+    {"PauseTest.ACtrlCDuringTheWindowsKeyWaitGivesTheConsoleBackFirst", wine,
+     "console control events are the Windows program's"},
+    {"HostileTest.ACtrlCWhileAPipeIsReadEndsTheRunUnchecked", wine,
+     "console control events and named pipes of the \\\\.\\pipe\\ kind are the Windows "
+     "program's"},
     {"PauseTest.WithoutAnInterpreterATerminalWaitsForOneKey", native, terminal},
     {"PauseTest.OnlyATerminalOnStandardInputIsWaitedOn", native, terminal},
     {"PauseTest.ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst", native, terminal},
