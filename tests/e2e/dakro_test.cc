@@ -497,6 +497,33 @@ TEST(DakroTest, ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes) {
     EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
 }
 
+TEST(DakroTest, ACtrlCTypedDuringALongCompareEndsTheRunUnchecked) {
+  // The key is typed at the PC's keyboard once a quarter of the two tokens
+  // is read; with BREAK ON the kernel finds it at the run's next call, and
+  // the caller's handler would ask whether to end the batch file.
+  const std::string token(2 << 20, '7');
+  struct Case {
+    const char* name;
+    const char* key;
+  } cases[] = {
+      {"Ctrl-C", "ctrl-c"},
+      {"Ctrl-Break", "ctrl-pause"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", token);
+    write_file(dir / "a.out", token);
+    write_file(dir / "punctaj.txt", "\r\n0");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"},
+                              .before = {"BREAK ON"},
+                              .after = {"BREAK OFF"},
+                              .typed_key = c.key,
+                              .typed_after = 1 << 20}),
+              (Outcome{253, "", "\r\n0"}));
+  }
+}
+
 TEST(DakroTest, AHugeEnvironmentChangesNothing) {
   // Near the 32 KB that DOS allows, in lines that a DOS batch file takes.
   std::vector<std::string> env;

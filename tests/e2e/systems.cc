@@ -87,6 +87,9 @@ const Scope scopes[] = {
     {"DakroTest.ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes", dos,
      "the Ctrl-C interrupt is DOS's; the console control events of Windows have a test of their "
      "own"},
+    {"DakroTest.ACtrlCTypedDuringALongCompareEndsTheRunUnchecked", freedos,
+     "needs a keyboard to type on during the run and a DOS kernel that looks for Ctrl-C at its "
+     "calls: QEMU's monitor types on FreeDOS's PC, and DOSBox's DOS never looks"},
     {"DakroTest.AHugeEnvironmentChangesNothing", native | wine | freedos,
      "DOSBox's shell keeps no more than about a kilobyte of environment"},
     {"DakroTest.MemoryThatAnEarlierProgramLeftDirtyChangesNothing", dos,
