@@ -443,6 +443,17 @@ TEST(DakroTest, AFailingDriveEndsTheRunWithThatFilesStatus) {
     EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
 }
 
+TEST(DakroTest, WhileItRunsTheCheckerAnswersDosInterruptsItself) {
+  // HANDLERS.COM, run as the interpreter of the pause, finds the vectors of
+  // the critical-error and Ctrl-C interrupts in the checker's segment, and
+  // the critical-error handler fails the call: with Ignore or Abort a record
+  // would be lost, and the caller's own handler would ask for a key.
+  ScopedTempDir dir;
+  write_file(dir / "handlers.com", handlers_com);
+  EXPECT_EQ(run_dakro(dir, {.args = {"x"}, .env = {"COMSPEC=C:\\HANDLERS.COM"}}),
+            (Outcome{251, usage_text + "yy3", std::nullopt}));
+}
+
 TEST(DakroTest, TheCallerGetsItsCriticalErrorHandlerBack) {
   // The vector before and after a run that met a critical error, and that
   // run's record, in the score file; D: holds the program in FreeDOS's runs.
@@ -585,6 +596,20 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
                                          "type C:\\VIA.TXT >>C:\\PUNCTAJ.TXT"}}),
               (Outcome{251, usage_text, c.record + c.console + c.status}));
   }
+}
+
+TEST(DakroTest, AFileMovedOffAClosedDosStandardOutputKeepsItsName) {
+  // SHUT.COM starts the checker with standard output closed: the expected
+  // answer opens on its handle and moves above the standard ones, still the
+  // file that the tested file's other name names. What the checker records
+  // is the one trace of its run; the run's own shows the usage text.
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "punctaj.txt", "\r\n42");
+  write_file(dir / "shut.com", shut_com);
+  EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
+                            .before = {"C:\\SHUT.COM " + dos_checker_path() + " A.OK .\\A.OK"}}),
+            (Outcome{251, usage_text, "\r\n42\r\n0"}));
 }
 
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.

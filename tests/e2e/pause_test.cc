@@ -300,6 +300,26 @@ std::string windows_program() {
   return program;
 }
 
+TEST(PauseTest, TheWindowsInterpreterInheritsEveryStandardHandle) {
+  // The helper starts the checker with no standard error and itself as the
+  // interpreter: the null device that takes the place of standard error is
+  // opened not to be inherited, and the interpreter gets it all the same,
+  // as it gets standard input and output.
+  std::vector<std::string> command = windows_helper_command("interpreter_handles");
+  ASSERT_FALSE(command.empty()) << "no folder of Windows helpers";
+  ScopedTempDir dir;
+  std::string report = "Z:" + (dir / "report.txt");
+  std::replace(report.begin(), report.end(), '/', '\\');
+  command.insert(command.end(), {report, windows_program()});
+  int status = wait_for(spawn({.argv = command,
+                               .env = std::vector<std::string>{},
+                               .dir = dir.path(),
+                               .handles = {null_device, null_device, null_device},
+                               .prepare = alarm_after(60)}));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+  EXPECT_EQ(read_file(dir / "report.txt"), "iii\r\n") << "i: the interpreter has the handle";
+}
+
 TEST(PauseTest, ACtrlCDuringTheWindowsKeyWaitGivesTheConsoleBackFirst) {
   // The helper sends Ctrl-C to its console once the checker, with no
   // interpreter named, has taken it for the key: the event ends the run as

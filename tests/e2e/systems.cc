@@ -82,6 +82,8 @@ const Scope scopes[] = {
     // DOSBox's drives never fail as a disk does.
     {"DakroTest.AFailingDriveEndsTheRunWithThatFilesStatus", freedos,
      "needs drives that fail as a disk does: FreeDOS on QEMU"},
+    {"DakroTest.WhileItRunsTheCheckerAnswersDosInterruptsItself", dos,
+     "the critical-error and Ctrl-C interrupts are DOS's"},
     {"DakroTest.TheCallerGetsItsCriticalErrorHandlerBack", freedos,
      "needs drives that fail as a disk does: FreeDOS on QEMU"},
     {"DakroTest.ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes", dos,
@@ -94,6 +96,8 @@ const Scope scopes[] = {
      "DOSBox's shell keeps no more than about a kilobyte of environment"},
     {"DakroTest.MemoryThatAnEarlierProgramLeftDirtyChangesNothing", dos,
      "the system hands a new process zeroed memory"},
+    {"DakroTest.AFileMovedOffAClosedDosStandardOutputKeepsItsName", dos,
+     "the launcher is a DOS program; elsewhere a closed console has tests of its own"},
     {"DakroTest.ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker", dos,
      "the launcher is a DOS program, and its handles and command tail reach the checker through "
      "DOS"},
@@ -161,6 +165,9 @@ const Scope scopes[] = {
      "the key is typed and read by DOS programs through the BIOS keyboard buffer"},
     {"PauseTest.TheWindowsKeyWaitLeavesNothingOfTheKeysToTheNextProgram", wine,
      "the key wait on a console is the Windows program's"},
+    {"PauseTest.TheWindowsInterpreterInheritsEveryStandardHandle", wine,
+     "the handles' inheritance is the Windows program's; elsewhere "
+     "TheInterpreterFindsOpenTheStandardHandlesClosedAtTheStart"},
     {"PauseTest.ACtrlCDuringTheWindowsKeyWaitGivesTheConsoleBackFirst", wine,
      "console control events are the Windows program's"},
     {"HostileTest.ACtrlCWhileAPipeIsReadEndsTheRunUnchecked", wine,

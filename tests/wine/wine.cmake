@@ -56,7 +56,8 @@ configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
 # windows.h without the parts that they never use compiles in a third less time.
 set(dakro_small_program_flags -O2 -static -DWIN32_LEAN_AND_MEAN -Wall -Wextra -Werror)
 set(dakro_wine_helpers)
-foreach(dakro_helper hold_lock hold_open silent_pipe next_in_console control_event)
+foreach(dakro_helper hold_lock hold_open silent_pipe next_in_console control_event
+                      interpreter_handles)
   set(dakro_helper_program ${CMAKE_BINARY_DIR}/wine/${dakro_helper}.exe)
   add_custom_command(OUTPUT ${dakro_helper_program}
     COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_helper_program}
