@@ -509,9 +509,9 @@ TEST(DakroTest, ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes) {
 }
 
 TEST(DakroTest, ACtrlCTypedDuringALongCompareEndsTheRunUnchecked) {
-  // The key is typed at the PC's keyboard once a quarter of the two tokens
-  // is read; with BREAK ON the kernel finds it at the run's next call, and
-  // the caller's handler would ask whether to end the batch file.
+  // The key is typed at the PC's keyboard once an eighth of the two tokens
+  // is read, which leaves the run a while to find it; with BREAK ON the kernel finds it at the
+  // run's next call, and the caller's handler would ask whether to end the batch file.
   const std::string token(2 << 20, '7');
   struct Case {
     const char* name;
@@ -530,7 +530,7 @@ TEST(DakroTest, ACtrlCTypedDuringALongCompareEndsTheRunUnchecked) {
                               .before = {"BREAK ON"},
                               .after = {"BREAK OFF"},
                               .typed_key = c.key,
-                              .typed_after = 1 << 20}),
+                              .typed_after = 512 << 10}),
               (Outcome{253, "", "\r\n0"}));
   }
 }
