@@ -51,8 +51,10 @@ configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
 # Tiny Windows programs that stand for other programs on a grader's machine:
 # one holds the lock on a score file by which runs take turns, one keeps a
 # score file open without letting others write it, one is a named pipe that
-# never sends a byte, one reads the console after a run that paused on it.
-# Each is run through Wine as the checker is.
+# never sends a byte, one reads the console after a run that paused on it,
+# one presses Ctrl-C at the console during a run, one is an interpreter that
+# tells which standard handles it was given. Each is run through Wine as the
+# checker is.
 # windows.h without the parts that they never use compiles in a third less time.
 set(dakro_small_program_flags -O2 -static -DWIN32_LEAN_AND_MEAN -Wall -Wextra -Werror)
 set(dakro_wine_helpers)
