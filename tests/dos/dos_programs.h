@@ -178,6 +178,71 @@ inline std::string launcher_com(unsigned char handles_left, const std::string& t
   return code + static_cast<char>(handles_left) + static_cast<char>(tail.size()) + tail + "\r";
 }
 
+/// SHUT.COM: keeps 8 KiB of its block, closes its standard output, and runs
+/// the program that the first word of its command tail names, with the rest
+/// of the tail as that program's tail, so that the program starts with
+/// standard output closed. Ends with the program's ERRORLEVEL (254 when it
+/// could not run).
+inline const std::string shut_com(
+    "\xBC\x00\x20"          // start: mov sp, 2000h
+    "\xB4\x4A"              // mov ah, 4Ah
+    "\xBB\x00\x02"          // mov bx, 200h
+    "\xCD\x21"              // int 21h
+    "\xBE\x81\x00"          // mov si, 81h
+    "\x80\x3C\x20"          // skip: cmp byte [si], ' '
+    "\x75\x03"              // jne named
+    "\x46"                  // inc si
+    "\xEB\xF8"              // jmp skip
+    "\x89\x36\x7F\x01"      // named: mov [program], si
+    "\x80\x3C\x20"          // ends: cmp byte [si], ' '
+    "\x76\x03"              // jbe done
+    "\x46"                  // inc si
+    "\xEB\xF8"              // jmp ends
+    "\x89\xF5"              // done: mov bp, si
+    "\x89\xF7"              // mov di, si
+    "\x80\x3D\x0D"          // cr: cmp byte [di], 0Dh
+    "\x74\x03"              // je found
+    "\x47"                  // inc di
+    "\xEB\xF8"              // jmp cr
+    "\x89\xF9"              // found: mov cx, di
+    "\x29\xF1"              // sub cx, si
+    "\x88\x0E\x8F\x01"      // mov [tail], cl
+    "\x41"                  // inc cx: the CR too
+    "\xBF\x90\x01"          // mov di, tail+1
+    "\xF3\xA4"              // rep movsb
+    "\xC6\x46\x00\x00"      // mov byte [bp], 0: the program's name ends
+    "\xB4\x3E"              // mov ah, 3Eh: close
+    "\xBB\x01\x00"          // mov bx, 1
+    "\xCD\x21"              // int 21h
+    "\x8C\x0E\x85\x01"      // mov [params+4], cs
+    "\x8C\x0E\x89\x01"      // mov [params+8], cs
+    "\x8C\x0E\x8D\x01"      // mov [params+12], cs
+    "\xBB\x81\x01"          // mov bx, params
+    "\x8B\x16\x7F\x01"      // mov dx, [program]
+    "\x89\x26\x7D\x01"      // mov [saved_sp], sp
+    "\xB8\x00\x4B"          // mov ax, 4B00h
+    "\xCD\x21"              // int 21h
+    "\xFA"                  // cli
+    "\x8C\xCB"              // mov bx, cs
+    "\x8E\xD3"              // mov ss, bx
+    "\x2E\x8B\x26\x7D\x01"  // mov sp, [cs:saved_sp]
+    "\xFB"                  // sti
+    "\x8E\xDB"              // mov ds, bx
+    "\x8E\xC3"              // mov es, bx
+    "\xB0\xFE"              // mov al, 0FEh
+    "\x72\x04"              // jc quit
+    "\xB4\x4D"              // mov ah, 4Dh
+    "\xCD\x21"              // int 21h
+    "\xB4\x4C"              // quit: mov ah, 4Ch
+    "\xCD\x21"              // int 21h
+    "\x00\x00"              // saved_sp: dw 0
+    "\x00\x00"              // program: dw 0
+    "\x00\x00"              // params: dw 0: the launcher's environment
+    "\x8F\x01\x00\x00"      // dw tail, 0: its segment, set above
+    "\x5C\x00\x00\x00"      // dw 5Ch, 0: the first file control block
+    "\x6C\x00\x00\x00",     // dw 6Ch, 0: the second; tail, at 18Fh, follows
+    143);
+
 /// ROOM.COM: stays resident and stands for a disk with one byte of room left
 /// for the files that programs open (handles 5 and up): the first write of
 /// at least one byte to such a handle writes its first byte alone, the
@@ -219,6 +284,87 @@ inline const std::string room_com(
     "\xCD\x21"                  // int 21h
     ,
     94);
+
+/// BREAK.COM, for a DOS `function` (3Fh read, 40h write) and a count `nth`
+/// from 1: stays resident, and at the `nth` call of that function on a
+/// handle of a file that a program opened (5 and up), made by a program
+/// other than the shell that started it, calls the Ctrl-C interrupt (23h)
+/// before it lets DOS make the call, as DOS does when it finds Ctrl-C typed
+/// at a call. It does so once.
+inline std::string break_com(unsigned char function, unsigned char nth) {
+  return std::string(
+             "\xEB\x39"           // start: jmp install
+             "\x00\x00\x00\x00",  // old21: dd 0
+             6) +
+         static_cast<char>(nth) +       // left: db nth
+         static_cast<char>(function) +  // function: db function
+         std::string(
+             "\x00\x00"                  // shell: dw 0
+             "\x2E\x3A\x26\x07\x01"      // hook: cmp ah, [cs:function]
+             "\x75\x25"                  // jne pass
+             "\x83\xFB\x05"              // cmp bx, 5
+             "\x72\x20"                  // jb pass
+             "\x2E\x80\x3E\x06\x01\x00"  // cmp byte [cs:left], 0
+             "\x74\x18"                  // je pass
+             "\x50"                      // push ax
+             "\x53"                      // push bx
+             "\xB4\x62"                  // mov ah, 62h: the program's segment
+             "\xCD\x21"                  // int 21h
+             "\x2E\x3B\x1E\x08\x01"      // cmp bx, [cs:shell]
+             "\x5B"                      // pop bx
+             "\x58"                      // pop ax
+             "\x74\x09"                  // je pass
+             "\x2E\xFE\x0E\x06\x01"      // dec byte [cs:left]
+             "\x75\x02"                  // jnz pass
+             "\xCD\x23"                  // int 23h
+             "\x2E\xFF\x2E\x02\x01"      // pass: jmp far [cs:old21]
+             "\xA1\x16\x00"              // install: mov ax, [16h]: the shell's segment
+             "\xA3\x08\x01"              // mov [shell], ax
+             "\xB8\x21\x35"              // mov ax, 3521h
+             "\xCD\x21"                  // int 21h
+             "\x89\x1E\x02\x01"          // mov [old21], bx
+             "\x8C\x06\x04\x01"          // mov [old21+2], es
+             "\xB8\x21\x25"              // mov ax, 2521h
+             "\xBA\x0A\x01"              // mov dx, hook
+             "\xCD\x21"                  // int 21h
+             "\xBA\x14\x00"              // mov dx, (install - start + 100h + 15) / 16
+             "\xB8\x00\x31"              // mov ax, 3100h
+             "\xCD\x21",                 // int 21h
+             86);
+}
+
+/// HANDLERS.COM, run as the interpreter of a program's pause: writes y for
+/// each of the critical-error (24h) and Ctrl-C (23h) vectors that points into
+/// its parent's segment (x for one that does not), then calls the
+/// critical-error handler as DOS does for a disk that fails and writes the
+/// digit of its answer (0 Ignore, 1 Retry, 2 Abort, 3 Fail). Ends with
+/// ERRORLEVEL 0.
+inline const std::string handlers_com(
+    "\xB8\x24\x35"      // mov ax, 3524h: the vector, into es:bx
+    "\xCD\x21"          // int 21h
+    "\x8C\xC0"          // mov ax, es
+    "\x3B\x06\x16\x00"  // cmp ax, [16h]: the parent's segment
+    "\x75\x04"          // jne 1f
+    "\xFE\x06\x40\x01"  // inc byte [mark]
+    "\xB8\x23\x35"      // 1: mov ax, 3523h
+    "\xCD\x21"          // int 21h
+    "\x8C\xC0"          // mov ax, es
+    "\x3B\x06\x16\x00"  // cmp ax, [16h]
+    "\x75\x04"          // jne 2f
+    "\xFE\x06\x41\x01"  // inc byte [mark+1]
+    "\xB8\x00\x38"      // 2: mov ax, 3800h: a disk error; Retry, Ignore and Fail allowed
+    "\x31\xFF"          // xor di, di: the disk is write-protected
+    "\xCD\x24"          // int 24h
+    "\x00\x06\x42\x01"  // add [mark+2], al
+    "\xB8\x00\x40"      // mov ax, 4000h: write
+    "\xBB\x01\x00"      // mov bx, 1
+    "\xB9\x03\x00"      // mov cx, 3
+    "\xBA\x40\x01"      // mov dx, mark
+    "\xCD\x21"          // int 21h
+    "\xB8\x00\x4C"      // mov ax, 4C00h
+    "\xCD\x21"          // int 21h
+    "xx0",              // mark, at 140h
+    67);
 
 /// KEY.COM, for the key of `scan` code and `character` (0 for a key that has
 /// none, such as F1): puts the key into the keyboard's buffer, as if it had

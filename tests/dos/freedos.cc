@@ -4,15 +4,22 @@
 // mtools fills the images and reads them back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "e2e/backend.h"
@@ -199,6 +206,66 @@ bool copy_out(const std::string& image, const std::string& name, const std::stri
   return run_mtools("mcopy", {"-o", "-n", "-i", image, name, host}) == 0;
 }
 
+// Sends `command` to QEMU's monitor on `monitor`, unless it is empty, and
+// reads its answer up to the next prompt. Empty when the monitor is gone.
+std::string ask_monitor(int monitor, const std::string& command) {
+  std::string line = command + "\n";
+  if (!command.empty() &&
+      write(monitor, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    return "";
+  std::string answer;
+  char block[1024];
+  while (answer.find("(qemu)") == std::string::npos) {
+    ssize_t count = read(monitor, block, sizeof block);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return "";
+    answer.append(block, static_cast<std::size_t>(count));
+  }
+  return answer;
+}
+
+// The bytes that the PC has read of its first hard disk, drive C:, as QEMU's
+// monitor tells them; -1 when it does not.
+long long bytes_read_of_c(int monitor) {
+  std::string stats = ask_monitor(monitor, "info blockstats");
+  std::size_t disk = stats.find("ide0-hd0:");
+  std::size_t at = disk == std::string::npos ? disk : stats.find("rd_bytes=", disk);
+  return at == std::string::npos ? -1 : std::atoll(stats.c_str() + at + 9);
+}
+
+// Connects to QEMU's monitor at `path` once `qemu` has made it, asks it how
+// much of drive C: the PC has read, and once that is `after` bytes types
+// `key`. Gives up when QEMU ends.
+void type_when_read(const std::string& path, const std::string& key, std::uint64_t after,
+                    pid_t qemu) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int monitor = -1;
+  while (kill(qemu, 0) == 0) {
+    monitor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (monitor < 0) return;
+    if (connect(monitor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    (void)close(monitor);
+    monitor = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (monitor < 0) return;
+  // Its greeting ends with the first prompt.
+  (void)ask_monitor(monitor, "");
+  for (;;) {
+    long long read_so_far = bytes_read_of_c(monitor);
+    if (read_so_far < 0) break;
+    if (static_cast<std::uint64_t>(read_so_far) >= after) {
+      (void)ask_monitor(monitor, "sendkey " + key);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  (void)close(monitor);
+}
+
 }  // namespace
 
 int run_mtools(const std::string& command, std::vector<std::string> args, std::string* output) {
@@ -236,7 +303,22 @@ StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
     argv.insert(argv.end(),
                 {"-drive", "file=" + images.b + ",if=floppy,index=1,format=raw,readonly=on"});
   std::vector<std::string> env{"PATH=/usr/bin:/bin"};
-  return start_emulator(std::move(argv), std::move(env), console_path);
+  if (run.typed_key.empty()) return start_emulator(std::move(argv), std::move(env), console_path);
+  // A key typed at a moment of the run: the run's process starts QEMU with
+  // its monitor on a socket, types the key through it and then ends with
+  // QEMU's status.
+  std::string monitor = console_path + ".mon";
+  argv.insert(argv.end(), {"-monitor", "unix:" + monitor + ",server,nowait"});
+  pid_t typist =
+      spawn({.handles = {null_device, null_device, null_device}, .body = [&] {
+               pid_t qemu = spawn(
+                   {.argv = argv, .env = env, .handles = {null_device, null_device, null_device}});
+               if (qemu < 0) return 125;
+               type_when_read(monitor, run.typed_key, run.typed_after, qemu);
+               int status = wait_for(qemu);
+               return WIFEXITED(status) ? WEXITSTATUS(status) : 125;
+             }});
+  return {typist, console_path, {}};
 }
 
 int finish_freedos(const ScopedTempDir& dir, const StartedRun& started, int emulator_status) {

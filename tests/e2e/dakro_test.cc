@@ -449,6 +449,17 @@ TEST(DakroTest, AFailingDriveEndsTheRunWithThatFilesStatus) {
     EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
 }
 
+TEST(DakroTest, WhileItRunsTheCheckerAnswersDosInterruptsItself) {
+  // HANDLERS.COM, run as the interpreter of the pause, finds the vectors of
+  // the critical-error and Ctrl-C interrupts in the checker's segment, and
+  // the critical-error handler fails the call: with Ignore or Abort a record
+  // would be lost, and the caller's own handler would ask for a key.
+  ScopedTempDir dir;
+  write_file(dir / "handlers.com", handlers_com);
+  EXPECT_EQ(run_dakro(dir, {.args = {"x"}, .env = {"COMSPEC=C:\\HANDLERS.COM"}}),
+            (Outcome{251, usage_text + "yy3", std::nullopt}));
+}
+
 TEST(DakroTest, TheCallerGetsItsCriticalErrorHandlerBack) {
   // The vector before and after a run that met a critical error, and that
   // run's record, in the score file; D: holds the program in FreeDOS's runs.
@@ -466,6 +477,68 @@ TEST(DakroTest, TheCallerGetsItsCriticalErrorHandlerBack) {
   EXPECT_EQ(escaped(score.substr(4, 3) + score.substr(11)), escaped("\r\n0\r\n0"));
   EXPECT_EQ(escaped(score.substr(7, 4)), escaped(score.substr(0, 4)))
       << "the handler after the run is the one before it";
+}
+
+TEST(DakroTest, ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes) {
+  // BREAK.COM, resident before the run, calls the Ctrl-C interrupt at one
+  // call of the run, as DOS does when it finds Ctrl-C typed there. The
+  // caller's handler would end the run with a status of its own, or ask
+  // whether to end the batch file and wait for the answer.
+  const std::string token(64 << 10, '7');
+  struct Case {
+    const char* name;
+    std::string resident;
+    // The score file before the run; nullptr for none.
+    const char* score;
+    Outcome outcome;
+  } cases[] = {
+      // Both files and the score file are open: nothing is recorded, and the
+      // old records stay as they were.
+      {"at a read of the long tokens", break_com(0x3F, 3), "\r\n0", {253, "", "\r\n0"}},
+      // The score file that the run created stays empty.
+      {"at the first read, the score file new", break_com(0x3F, 1), nullptr, {253, "", ""}},
+      // Part of the record may be in the file: the run goes on to its end.
+      {"at the write of the record", break_com(0x40, 1), nullptr, {0, equal_text, "\r\n10"}},
+  };
+  std::vector<ScopedTempDir> dirs(std::size(cases));
+  std::vector<RunIn> runs;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_file(dirs[i] / "a.ok", token);
+    write_file(dirs[i] / "a.out", token);
+    write_file(dirs[i] / "break.com", cases[i].resident);
+    if (cases[i].score != nullptr) write_file(dirs[i] / "punctaj.txt", cases[i].score);
+    runs.push_back({&dirs[i], {.args = {"a.ok", "a.out"}, .before = {"C:\\BREAK.COM"}}});
+  }
+  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
+}
+
+TEST(DakroTest, ACtrlCTypedDuringALongCompareEndsTheRunUnchecked) {
+  // The key is typed at the PC's keyboard once an eighth of the two tokens
+  // is read, which leaves the run a while to find it; with BREAK ON the kernel finds it at the
+  // run's next call, and the caller's handler would ask whether to end the batch file.
+  const std::string token(2 << 20, '7');
+  struct Case {
+    const char* name;
+    const char* key;
+  } cases[] = {
+      {"Ctrl-C", "ctrl-c"},
+      {"Ctrl-Break", "ctrl-pause"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    write_file(dir / "a.ok", token);
+    write_file(dir / "a.out", token);
+    write_file(dir / "punctaj.txt", "\r\n0");
+    EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"},
+                              .before = {"BREAK ON"},
+                              .after = {"BREAK OFF"},
+                              .typed_key = c.key,
+                              .typed_after = 512 << 10}),
+              (Outcome{253, "", "\r\n0"}));
+  }
 }
 
 TEST(DakroTest, AHugeEnvironmentChangesNothing) {
@@ -531,6 +604,20 @@ TEST(DakroTest, ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker) {
                                            "type C:\\VIA.TXT >>C:\\PUNCTAJ.TXT"}}}),
         (RunOutcome{251, usage_text, c.record + c.console + c.status}));
   }
+}
+
+TEST(DakroTest, AFileMovedOffAClosedDosStandardOutputKeepsItsName) {
+  // SHUT.COM starts the checker with standard output closed: the expected
+  // answer opens on its handle and moves above the standard ones, still the
+  // file that the tested file's other name names. What the checker records
+  // is the one trace of its run; the run's own shows the usage text.
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "punctaj.txt", "\r\n42");
+  write_file(dir / "shut.com", shut_com);
+  EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
+                            .before = {"C:\\SHUT.COM " + dos_checker_path() + " A.OK .\\A.OK"}}),
+            (Outcome{251, usage_text, "\r\n42\r\n0"}));
 }
 
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.

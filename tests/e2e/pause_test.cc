@@ -268,6 +268,94 @@ TEST(PauseTest, TheWindowsKeyWaitLeavesNothingOfTheKeysToTheNextProgram) {
   EXPECT_EQ(read_file(dir / "report.txt"), "status 251, keys left 0\r\n");
 }
 
+// Runs the Windows helper `command` from `dir` on a new pseudo-terminal, of
+// which Wine makes the console of the helper and of what it starts, reading
+// away what Wine draws there, until it ends or 40 seconds have passed. False
+// when it did not end.
+bool run_on_wine_console(std::vector<std::string> command, const ScopedTempDir& dir) {
+  int controller = -1, terminal = -1;
+  if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0) return false;
+  pid_t child = spawn({.argv = std::move(command),
+                       .env = std::vector<std::string>{},
+                       .dir = dir.path(),
+                       .handles = {terminal, terminal, terminal},
+                       .terminal = terminal,
+                       .prepare = alarm_after(60)});
+  (void)close(terminal);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  int status = 0;
+  bool ended = false;
+  while (!(ended = waitpid(child, &status, WNOHANG) == child) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{controller, POLLIN, 0};
+    char block[256];
+    if (poll(&ready, 1, 10) > 0) (void)!read(controller, block, sizeof block);
+  }
+  if (!ended) end(child);
+  (void)close(controller);
+  return ended;
+}
+
+// The checker under test as the Windows helpers name it, by its Wine path.
+std::string windows_program() {
+  std::string program = "Z:" + settings().program;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  return program;
+}
+
+TEST(PauseTest, TheWindowsInterpreterInheritsEveryStandardHandle) {
+  // The helper starts the checker with no standard error and itself as the
+  // interpreter: the null device that takes the place of standard error is
+  // opened not to be inherited, and the interpreter gets it all the same,
+  // as it gets standard input and output.
+  std::vector<std::string> command = windows_helper_command("interpreter_handles");
+  ASSERT_FALSE(command.empty()) << "no folder of Windows helpers";
+  ScopedTempDir dir;
+  std::string report = "Z:" + (dir / "report.txt");
+  std::replace(report.begin(), report.end(), '/', '\\');
+  command.insert(command.end(), {report, windows_program()});
+  int status = wait_for(spawn({.argv = command,
+                               .env = std::vector<std::string>{},
+                               .dir = dir.path(),
+                               .handles = {null_device, null_device, null_device},
+                               .prepare = alarm_after(60)}));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 251) << status;
+  EXPECT_EQ(read_file(dir / "report.txt"), "iii\r\n") << "i: the interpreter has the handle";
+}
+
+TEST(PauseTest, ACtrlCDuringTheWindowsKeyWaitGivesTheConsoleBackFirst) {
+  // The helper sends Ctrl-C to its console once the checker, with no
+  // interpreter named, has taken it for the key: the event ends the run as
+  // an interrupted one, with the console's input mode as it was before.
+  std::vector<std::string> command = windows_helper_command("control_event");
+  ASSERT_FALSE(command.empty()) << "no folder of Windows helpers";
+  ScopedTempDir dir;
+  command.insert(command.end(), {"key", "report.txt", windows_program()});
+  ASSERT_TRUE(run_on_wine_console(command, dir)) << "the run did not end";
+  std::string report = read_file(dir / "report.txt").value_or("");
+  std::size_t mode = report.find("mode ");
+  ASSERT_NE(mode, std::string::npos) << escaped(report);
+  EXPECT_EQ(report.substr(0, mode), "status 253, ");
+  EXPECT_EQ(report.substr(mode + 5, 4), report.substr(mode + 15, 4))
+      << "the input mode after the run is the one before it: " << escaped(report);
+}
+
+TEST(HostileTest, ACtrlCWhileAPipeIsReadEndsTheRunUnchecked) {
+  // The tested file is a named pipe that has sent the first byte of a token
+  // and stays open; Ctrl-C comes while the checker waits for the rest.
+  std::vector<std::string> command = windows_helper_command("control_event");
+  ASSERT_FALSE(command.empty()) << "no folder of Windows helpers";
+  ScopedTempDir dir;
+  write_file(dir / "a.ok", "42");
+  write_file(dir / "punctaj.txt", "\r\n10");
+  command.insert(command.end(),
+                 {"pipe", "report.txt", windows_program(), "a.ok", "\\\\.\\pipe\\dakro_ctrl_c"});
+  ASSERT_TRUE(run_on_wine_console(command, dir)) << "the run did not end";
+  std::string report = read_file(dir / "report.txt").value_or("");
+  EXPECT_EQ(report.substr(0, 11), "status 253,") << escaped(report);
+  EXPECT_EQ(read_file(dir / "punctaj.txt"), "\r\n10") << "no record, the old ones kept";
+}
+
 TEST(PauseTest, TheSystemsOwnInterpreterPausesAfterTheUsageText) {
   // The interpreter that the system names in COMSPEC, reading its key from
   // the null device: Wine's cmd.exe and DOSBox's COMMAND.COM print their

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -137,6 +138,11 @@ struct FreedosDisks {
   /// Drive B:, a second floppy drive that fails as a disk fails (DOS asks
   /// its critical-error handler then).
   DriveB drive_b = DriveB::none;
+  /// FreeDOS only: a key typed at the PC's keyboard (as QEMU's monitor names
+  /// it: ctrl-c, ctrl-pause) once the PC has read `typed_after` bytes of
+  /// drive C:, which holds the run's directory; empty for none.
+  std::string typed_key = {};
+  std::uint64_t typed_after = 0;
 };
 
 /// How to run the checker, and the directory it runs in: what every back

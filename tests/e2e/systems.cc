@@ -86,12 +86,22 @@ const Scope scopes[] = {
     // DOSBox's drives never fail as a disk does.
     {"DakroTest.AFailingDriveEndsTheRunWithThatFilesStatus", freedos,
      "needs drives that fail as a disk does: FreeDOS on QEMU"},
+    {"DakroTest.WhileItRunsTheCheckerAnswersDosInterruptsItself", dos,
+     "the critical-error and Ctrl-C interrupts are DOS's"},
     {"DakroTest.TheCallerGetsItsCriticalErrorHandlerBack", freedos,
      "needs drives that fail as a disk does: FreeDOS on QEMU"},
+    {"DakroTest.ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes", dos,
+     "the Ctrl-C interrupt is DOS's; the console control events of Windows have a test of their "
+     "own"},
+    {"DakroTest.ACtrlCTypedDuringALongCompareEndsTheRunUnchecked", freedos,
+     "needs a keyboard to type on during the run and a DOS kernel that looks for Ctrl-C at its "
+     "calls: QEMU's monitor types on FreeDOS's PC, and DOSBox's DOS never looks"},
     {"DakroTest.AHugeEnvironmentChangesNothing", native | wine | freedos,
      "DOSBox's shell keeps no more than about a kilobyte of environment"},
     {"DakroTest.MemoryThatAnEarlierProgramLeftDirtyChangesNothing", dos,
      "the system hands a new process zeroed memory"},
+    {"DakroTest.AFileMovedOffAClosedDosStandardOutputKeepsItsName", dos,
+     "the launcher is a DOS program; elsewhere a closed console has tests of its own"},
     {"DakroTest.ADosCallerOfItsOwnIsHeardAsDosStartsTheChecker", dos,
      "the launcher is a DOS program, and its handles and command tail reach the checker through "
      "DOS"},
@@ -159,6 +169,14 @@ const Scope scopes[] = {
      "the key is typed and read by DOS programs through the BIOS keyboard buffer"},
     {"PauseTest.TheWindowsKeyWaitLeavesNothingOfTheKeysToTheNextProgram", wine,
      "the key wait on a console is the Windows program's"},
+    {"PauseTest.TheWindowsInterpreterInheritsEveryStandardHandle", wine,
+     "the handles' inheritance is the Windows program's; elsewhere "
+     "TheInterpreterFindsOpenTheStandardHandlesClosedAtTheStart"},
+    {"PauseTest.ACtrlCDuringTheWindowsKeyWaitGivesTheConsoleBackFirst", wine,
+     "console control events are the Windows program's"},
+    {"HostileTest.ACtrlCWhileAPipeIsReadEndsTheRunUnchecked", wine,
+     "console control events and named pipes of the \\\\.\\pipe\\ kind are the Windows "
+     "program's"},
     {"PauseTest.WithoutAnInterpreterATerminalWaitsForOneKey", native, terminal},
     {"PauseTest.OnlyATerminalOnStandardInputIsWaitedOn", native, terminal},
     {"PauseTest.ASignalThatEndsTheKeyWaitGivesTheTerminalBackFirst", native, terminal},

@@ -46,12 +46,15 @@ configure_file(wine/wine.in ${dakro_wine_runner} @ONLY
 # Tiny Windows programs that stand for other programs on a grader's machine:
 # one holds the lock on a score file by which runs take turns, one keeps a
 # score file open without letting others write it, one is a named pipe that
-# never sends a byte, one reads the console after a run that paused on it.
-# Each is run through Wine as the checker is.
+# never sends a byte, one reads the console after a run that paused on it,
+# one presses Ctrl-C at the console during a run, one is an interpreter that
+# tells which standard handles it was given. Each is run through Wine as the
+# checker is.
 # windows.h without the parts that they never use compiles in a third less time.
 set(dakro_small_program_flags -O2 -static -DWIN32_LEAN_AND_MEAN -Wall -Wextra -Werror)
 set(dakro_wine_helpers)
-foreach(dakro_helper hold_lock hold_open silent_pipe next_in_console)
+foreach(dakro_helper hold_lock hold_open silent_pipe next_in_console control_event
+                      interpreter_handles)
   set(dakro_helper_program ${CMAKE_BINARY_DIR}/wine/${dakro_helper}.exe)
   add_custom_command(OUTPUT ${dakro_helper_program}
     COMMAND ${DAKRO_MINGW_CXX} ${dakro_small_program_flags} -o ${dakro_helper_program}

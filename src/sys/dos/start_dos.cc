@@ -55,13 +55,22 @@ int dakro_dos_start() {
 // same segment. The code runs with 32-bit registers whose upper halves must
 // be zero, so ESP and EBP are set whole.
 //
-// Before anything else the program takes the critical-error interrupt
-// (24h), which DOS calls when a disk or device fails: a write-protected or
-// empty drive. The shell's handler would ask "Abort, Retry, Ignore, Fail?"
-// and wait for a key, and Ignore or Abort would lose the record; the
-// program's handler fails the call, so the run ends with that file's status.
-// DOS gives the caller its own handler back from the program segment prefix
-// when the program ends.
+// Before anything else the program takes two interrupts that DOS calls on
+// its behalf. The critical-error interrupt (24h) comes when a disk or device
+// fails: a write-protected or empty drive. The shell's handler would ask
+// "Abort, Retry, Ignore, Fail?" and wait for a key, and Ignore or Abort would
+// lose the record; the program's handler fails the call, so the run ends with
+// that file's status. The Ctrl-C interrupt (23h) comes when DOS finds Ctrl-C
+// or Ctrl-Break typed, at a console call or, with BREAK ON, at any call. The
+// shell's handler would end the run with a status of its own, which a
+// grading script reads as a scored run without a record, or ask whether to
+// end the batch file; the program's handler ends the run with 253, a run
+// that could not be checked, as long as no byte of the record has gone, and
+// from then on lets DOS go on with the call, so that the run ends with its
+// record. Both vectors are written directly, not through a DOS call: DOS
+// could find Ctrl-C at that call, before the handler is there, and a call
+// costs a run more than the two stores. DOS gives the caller its own handlers
+// back from the program segment prefix when the program ends.
 asm(R"(
   .section .text.start, "ax"
   .globl _start
@@ -79,9 +88,13 @@ _start:
   shrw $2, %cx
   xorl %eax, %eax
   rep stosl
-  movw $0x2524, %ax
-  movw $dakro_critical_error, %dx
-  int $0x21
+  movw %ax, %fs
+  movw %cs, %ax
+  shll $16, %eax
+  movw $dakro_interrupted, %ax
+  movl %eax, %fs:0x23 * 4
+  movw $dakro_critical_error, %ax
+  movl %eax, %fs:0x24 * 4
   calll dakro_dos_start
   pushl $dakro_argv
   pushl %eax
@@ -90,6 +103,13 @@ _start:
   int $0x21
 dakro_critical_error:
   movb $3, %al
+  iretw
+dakro_interrupted:
+  cmpb $0, %cs:dakro_record_begun
+  jne 1f
+  movw $0x4CFD, %ax
+  int $0x21
+1:
   iretw
   .text
 )");

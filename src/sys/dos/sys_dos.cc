@@ -5,6 +5,13 @@
 #include "sys/dos/start_dos.h"
 #include "sys/sys.h"
 
+// Set once a write to a file opened for appending (the score file) begins:
+// the start-up's Ctrl-C handler ends a run with 253 until then, and lets it
+// go on to its end from then on.
+extern "C" {
+std::uint8_t dakro_record_begun;
+}
+
 namespace sys {
 
 namespace {
@@ -212,8 +219,11 @@ Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::s
   if (size == 0) return Result::done;
   // DOS has no appending handles: the write is preceded by a move to the end.
   std::uint32_t end;
-  if ((appending_handles & bit_of(handle)) != 0 && !move(handle, from_end, 0, end))
-    return Result::failed;
+  if ((appending_handles & bit_of(handle)) != 0) {
+    // The record is on its way: a Ctrl-C from now on lets the run end with it.
+    dakro_record_begun = 1;
+    if (!move(handle, from_end, 0, end)) return Result::failed;
+  }
   Registers r{.ax = 0x4000, .bx = handle_of(handle), .cx = chunk(size), .dx = offset_of(bytes)};
   if (!dos(r)) return Result::failed;
   count = r.ax;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "sys/windows/command_line.h"
+#include "sys/windows/interrupts.h"
 
 // main itself under another name: C++ lets no function of the program call
 // main, and here no C run-time is there to do it.
@@ -40,6 +41,7 @@ void __main() {  // NOLINT(bugprone-reserved-identifier)
 // has no C run-time, so nothing runs between the loader and main.
 [[noreturn]] void dakro_windows_start() {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  sys::handle_interrupts();
   const auto* line = reinterpret_cast<const char16_t*>(GetCommandLineW());
   int count = sys::split_command_line(line, text, words, most_words);
   words[count] = nullptr;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "sys/sys.h"
+#include "sys/windows/interrupts.h"
 
 namespace sys {
 
@@ -194,7 +195,47 @@ void forget(HANDLE file) {
     *first = firsts[--first_count];
 }
 
+// A console control event (Ctrl-C, Ctrl-Break, the console closed) comes on
+// a thread of its own. Until the record begins to go out, it ends the run
+// with 253, a run that could not be checked, and no record: the system's
+// own handler ends a run with a status that some grading scripts read as a
+// score (Wine's with 0). Once the record is on its way, the run goes on to its
+// end with it. The two threads agree through one word, which each changes
+// only from running.
+enum : LONG { running, recording, interrupted };
+LONG volatile run_state = running;
+
+// The console input mode that the key wait took, given back by an event
+// that ends the run during the wait.
+HANDLE key_wait_input = nullptr;
+DWORD key_wait_mode = 0;
+LONG volatile console_taken = 0;
+
+constexpr UINT interrupted_status = 253;
+
+BOOL WINAPI on_control_event(DWORD) {
+  if (InterlockedCompareExchange(&run_state, interrupted, running) != running) {
+    // The record is going out: the run ends by itself, soon. A handler that
+    // returns would let the system end the run at a close of its console.
+    for (;;) Sleep(INFINITE);
+  }
+  if (InterlockedCompareExchange(&console_taken, 0, 0) != 0)
+    (void)SetConsoleMode(key_wait_input, key_wait_mode);
+  ExitProcess(interrupted_status);
+}
+
+// Called by a write to a file of the run's own (the score file) before it
+// writes: from then on an event lets the run end with its record. Should an
+// event have come first, the run is being ended, and the write must wait for
+// that.
+void begin_record() {
+  if (InterlockedCompareExchange(&run_state, recording, running) == interrupted)
+    for (;;) Sleep(INFINITE);
+}
+
 }  // namespace
+
+void handle_interrupts() { (void)SetConsoleCtrlHandler(on_control_event, TRUE); }
 
 Result open_for_reading(const char* name, Handle& handle) {
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
@@ -304,6 +345,8 @@ Result wait_for_input(Handle handle, int milliseconds) {
 Result write(Handle handle, const unsigned char* bytes, std::size_t size, std::size_t& count) {
   HANDLE file = handle_of(handle);
   count = 0;
+  if (file != GetStdHandle(STD_OUTPUT_HANDLE) && file != GetStdHandle(STD_ERROR_HANDLE))
+    begin_record();
   // Not every implementation of the system appends in one step (Wine finds
   // the end, then writes), so runs writing to one file also take turns: each
   // holds a lock on one byte far past any data for the moment of its write.
@@ -531,16 +574,23 @@ void wait_for_key() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved;
   if (!GetConsoleMode(input, &saved)) return;
+  // Known before the mode changes, so that a control event that ends the run
+  // during the wait gives the console back as it was.
+  key_wait_input = input;
+  key_wait_mode = saved;
+  (void)InterlockedExchange(&console_taken, 1);
   // No line editing, no echo, and Ctrl-C read as a key, so the console is
   // always given back as it was.
-  if (!SetConsoleMode(input, 0)) return;
-  char key;
-  DWORD count;
-  (void)ReadConsoleA(input, &key, 1, &count, nullptr);
-  // What is left of that key (the rest of a character of several bytes) must
-  // not reach the interpreter.
-  (void)FlushConsoleInputBuffer(input);
-  (void)SetConsoleMode(input, saved);
+  if (SetConsoleMode(input, 0)) {
+    char key;
+    DWORD count;
+    (void)ReadConsoleA(input, &key, 1, &count, nullptr);
+    // What is left of that key (the rest of a character of several bytes)
+    // must not reach the interpreter.
+    (void)FlushConsoleInputBuffer(input);
+    (void)SetConsoleMode(input, saved);
+  }
+  (void)InterlockedExchange(&console_taken, 0);
 }
 
 [[noreturn]] void end_process(int status) { ExitProcess(static_cast<UINT>(status)); }
