@@ -303,7 +303,8 @@ StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
     argv.insert(argv.end(),
                 {"-drive", "file=" + images.b + ",if=floppy,index=1,format=raw,readonly=on"});
   std::vector<std::string> env{"PATH=/usr/bin:/bin"};
-  if (run.typed_key.empty()) return start_emulator(std::move(argv), std::move(env), console_path);
+  if (run.freedos.typed_key.empty())
+    return start_emulator(std::move(argv), std::move(env), console_path);
   // A key typed at a moment of the run: the run's process starts QEMU with
   // its monitor on a socket, types the key through it and then ends with
   // QEMU's status.
@@ -314,7 +315,7 @@ StartedRun start_freedos(const ScopedTempDir& dir, const Invocation& run,
                pid_t qemu = spawn(
                    {.argv = argv, .env = env, .handles = {null_device, null_device, null_device}});
                if (qemu < 0) return 125;
-               type_when_read(monitor, run.typed_key, run.typed_after, qemu);
+               type_when_read(monitor, run.freedos.typed_key, run.freedos.typed_after, qemu);
                int status = wait_for(qemu);
                return WIFEXITED(status) ? WEXITSTATUS(status) : 125;
              }});

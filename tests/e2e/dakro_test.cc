@@ -457,7 +457,7 @@ TEST(DakroTest, WhileItRunsTheCheckerAnswersDosInterruptsItself) {
   ScopedTempDir dir;
   write_file(dir / "handlers.com", handlers_com);
   EXPECT_EQ(run_dakro(dir, {.args = {"x"}, .env = {"COMSPEC=C:\\HANDLERS.COM"}}),
-            (Outcome{251, usage_text + "yy3", std::nullopt}));
+            (RunOutcome{251, usage_text + "yy3", std::nullopt}));
 }
 
 TEST(DakroTest, TheCallerGetsItsCriticalErrorHandlerBack) {
@@ -490,7 +490,7 @@ TEST(DakroTest, ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes) {
     std::string resident;
     // The score file before the run; nullptr for none.
     const char* score;
-    Outcome outcome;
+    RunOutcome outcome;
   } cases[] = {
       // Both files and the score file are open: nothing is recorded, and the
       // old records stay as they were.
@@ -507,9 +507,9 @@ TEST(DakroTest, ACtrlCThatDosFindsEndsTheRunUncheckedUntilTheRecordGoes) {
     write_file(dirs[i] / "a.out", token);
     write_file(dirs[i] / "break.com", cases[i].resident);
     if (cases[i].score != nullptr) write_file(dirs[i] / "punctaj.txt", cases[i].score);
-    runs.push_back({&dirs[i], {.args = {"a.ok", "a.out"}, .before = {"C:\\BREAK.COM"}}});
+    runs.push_back({&dirs[i], {.args = {"a.ok", "a.out"}, .dos = {.before = {"C:\\BREAK.COM"}}}});
   }
-  std::vector<Outcome> outcomes = run_dakro_together(runs);
+  std::vector<RunOutcome> outcomes = run_dakro_together(runs);
   for (std::size_t i = 0; i < outcomes.size(); ++i)
     EXPECT_EQ(outcomes[i], cases[i].outcome) << cases[i].name;
 }
@@ -533,11 +533,9 @@ TEST(DakroTest, ACtrlCTypedDuringALongCompareEndsTheRunUnchecked) {
     write_file(dir / "a.out", token);
     write_file(dir / "punctaj.txt", "\r\n0");
     EXPECT_EQ(run_dakro(dir, {.args = {"a.ok", "a.out"},
-                              .before = {"BREAK ON"},
-                              .after = {"BREAK OFF"},
-                              .typed_key = c.key,
-                              .typed_after = 512 << 10}),
-              (Outcome{253, "", "\r\n0"}));
+                              .dos = {.before = {"BREAK ON"}, .after = {"BREAK OFF"}},
+                              .freedos = {.typed_key = c.key, .typed_after = 512 << 10}}),
+              (RunOutcome{253, "", "\r\n0"}));
   }
 }
 
@@ -615,9 +613,10 @@ TEST(DakroTest, AFileMovedOffAClosedDosStandardOutputKeepsItsName) {
   write_file(dir / "a.ok", "42");
   write_file(dir / "punctaj.txt", "\r\n42");
   write_file(dir / "shut.com", shut_com);
-  EXPECT_EQ(run_dakro(dir, {.env = {"COMSPEC="},
-                            .before = {"C:\\SHUT.COM " + dos_checker_path() + " A.OK .\\A.OK"}}),
-            (Outcome{251, usage_text, "\r\n42\r\n0"}));
+  EXPECT_EQ(
+      run_dakro(dir, {.env = {"COMSPEC="},
+                      .dos = {.before = {"C:\\SHUT.COM " + dos_checker_path() + " A.OK .\\A.OK"}}}),
+      (RunOutcome{251, usage_text, "\r\n42\r\n0"}));
 }
 
 // The file-size limit of a shell (ulimit -f 1) as the checker meets it.
