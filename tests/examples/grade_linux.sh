@@ -63,7 +63,8 @@ expect() {
 }
 
 # The programs that the loop runs through: one that gives it a terminal of
-# its own, and one that makes its TMPDIR a small file system, full.
+# its own, one that makes its TMPDIR a small file system, full, and one
+# that leaves it a descriptor open on an answer of 42.
 cat > "$work/terminal" << 'END'
 #!/bin/sh
 said=$(mktemp)
@@ -78,7 +79,9 @@ cat > "$work/full" << 'END'
 exec bwrap --dev-bind / / --size 65536 --tmpfs "$TMPDIR" \
   sh -c 'head -c 1M /dev/zero > "$TMPDIR/fill" 2> /dev/null; exec "$@"' sh "$@"
 END
-chmod 755 "$work/terminal" "$work/full"
+printf '#!/bin/sh\nexec "$@" 7< %s\n' "$work/answer" > "$work/leaking"
+printf '42\n' > "$work/answer"
+chmod 755 "$work/terminal" "$work/full" "$work/leaking"
 
 # Fails the case in $1 with the message $2.
 fail() {
@@ -98,7 +101,9 @@ tests not checked: 1"
 c=$work/default-limit
 contestant "$c" 'sleep 12; cat' ""
 rm "$c/tests/2.in"
-(cd "$c" && env PATH="$work/bin:$PATH" timeout 60 bash "$loop" < /dev/null > said 2>&1; echo $? > status) &
+(status=0
+ cd "$c" && env PATH="$work/bin:$PATH" timeout 60 bash "$loop" < /dev/null > said 2>&1 || status=$?
+ echo $status > status) &
 default_limit=$!
 
 for user in $users; do
@@ -167,6 +172,14 @@ score: 0" " \r \n 0 \r \n 0 "
   else
     echo "skipped the terminal case: no script (util-linux) to give the loop a terminal"
   fi
+
+  # A solution that answers what it reads from a descriptor that the
+  # loop's caller left open, and 0 where it has none.
+  contestant "$c/inherits" 'cat <&7 2> /dev/null | grep . || echo 0' ""
+  through=$work/leaking
+  expect "$c/inherits" 0 "test 1: 0 points
+test 2: 0 points
+score: 0" " \r \n 0 \r \n 0 "
 
   # A solution that puts links named answer.out, to a file that only the
   # grader may write, wherever it can while it runs and after, and answers:
