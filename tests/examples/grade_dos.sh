@@ -4,7 +4,8 @@
 # README ($5) and the DOS package's text ($6) give, byte for byte, on one
 # small contest (a right answer and a wrong one, tests 1 and 2, and a test 3
 # without an expected answer) and a solution of each kind: right, wrong,
-# silent, crashing, one that deletes its output, self-scoring and missing.
+# silent, crashing, one that deletes its output, self-scoring and missing,
+# and a right one beside a dakro that cannot write its record.
 # DOSBox runs as nobody when this runs as the superuser, as in the DOS suite,
 # with the library $7 preloaded, which takes its start-up picture out.
 set -eu
@@ -68,6 +69,14 @@ cheats=$cheats'\270\002\102\061\311\061\322\315\041\264\100\271\004\000\272\100\
 cheats=$cheats'\264\076\315\041\270\000\114\315\041\056\056\134\120\125\116\103\124\101\112'
 cheats=$cheats'\056\124\130\124\000\015\012\061\060'
 many=$right
+# "unrecorded" answers right, graded by a stand-in for a dakro that cannot
+# write its record (a full disk, no handle left): it makes an empty
+# PUNCTAJ.TXT and ends with 253:
+#   mov ah,3Ch / xor cx,cx / mov dx,name / int 21h / mov bx,ax / mov ah,3Eh
+#   int 21h / mov ax,4CFDh / int 21h / name: "PUNCTAJ.TXT", 0
+unrecorded=$right
+unrecorded_dakro='\264\074\061\311\272\024\001\315\041\211\303\264\076\315\041\270\375\114'
+unrecorded_dakro=$unrecorded_dakro'\315\041PUNCTAJ.TXT\000'
 
 # Makes the contestant's directory $work/$1 with the tests 1, 2 and 3, the
 # loop, the checker and, unless it is "missing", the solution $1.
@@ -104,7 +113,8 @@ expect() {
 }
 
 solutions="right wrong silent crashing loses cheats missing"
-for solution in $solutions many; do contestant $solution; done
+for solution in $solutions many unrecorded; do contestant $solution; done
+printf '%b' "$unrecorded_dakro" > "$work/unrecorded/DAKRO.EXE"
 # Test 3 of the wrong solution has no input either.
 rm "$work/wrong/TESTS/3.IN"
 # Eleven tests of 10 points: the count of them carries into its tens. (The
@@ -112,7 +122,7 @@ rm "$work/wrong/TESTS/3.IN"
 for test in 1 4 5 6 7 8 9 10 11 12 13; do
   printf '42\r\n' > "$work/many/TESTS/$test.IN"; printf '42\r\n' > "$work/many/TESTS/$test.OK"
 done
-for solution in $solutions; do grade $solution; done
+for solution in $solutions unrecorded; do grade $solution; done
 grade many 'dosbox -c "mount c ." -c c: -c "CALL GRADE 1 4 5 6 7 8 9 10 11 12 13" -c exit'
 wait
 failed=false
@@ -135,6 +145,10 @@ expect cheats 'test 1: tampered with the score file; grading stopped' " \r \n 1 
 ten=" \r \n 1 0"
 expect many "$(for test in 1 4 5 6 7 8 9 10 11 12 13; do printf 'test %s: 10 points|' $test; done)score: 110" \
   "$ten$ten$ten$ten$ten$ten$ten$ten$ten$ten$ten "
+# A dakro that ends with 253 records nothing, whatever empty score file it
+# leaves: each test is named as not checked, none as tampered with.
+expect unrecorded "test 1: could not check (status 253)|test 2: could not check (status 253)|\
+test 3: could not check (status 253)|${unchecked#*|}" absent
 expect missing 'no SOLUTION.EXE here: nothing was graded' absent
 if $failed; then exit 1; fi
 echo "the DOS grading loop graded as written"
