@@ -5,7 +5,8 @@
 # small contest (a right answer and a wrong one, tests 1 and 2, and a test 3
 # without an expected answer) and a solution of each kind: right, wrong,
 # silent, crashing, one that deletes its output, self-scoring and missing,
-# and a right one beside a dakro that cannot write its record.
+# and a right one beside a dakro that cannot write its record, in RUN or
+# to the score file; and one whose last answer the loop cannot clear.
 # DOSBox runs as nobody when this runs as the superuser, as in the DOS suite,
 # with the library $7 preloaded, which takes its start-up picture out.
 set -eu
@@ -77,6 +78,19 @@ many=$right
 unrecorded=$right
 unrecorded_dakro='\264\074\061\311\272\024\001\315\041\211\303\264\076\315\041\270\375\114'
 unrecorded_dakro=$unrecorded_dakro'\315\041PUNCTAJ.TXT\000'
+# "lost" answers right, graded by a stand-in for a dakro that gives its
+# verdict of 10 in RUN and finds the disk full at the record beside
+# GRADE.BAT: there it ends with 253.
+#   mov ax,3D00h / mov dx,batch / int 21h / jnc full
+#   mov ah,3Ch / xor cx,cx / mov dx,name / int 21h / mov bx,ax
+#   mov ah,40h / mov cx,4 / mov dx,record / int 21h / mov ah,3Eh / int 21h
+#   mov ax,4C00h / int 21h / full: mov ax,4CFDh / int 21h
+#   batch: "GRADE.BAT", 0 / name: "PUNCTAJ.TXT", 0 / record: CR, LF, "10"
+lost=$right
+lost_dakro='\270\000\075\272\055\001\315\041\163\036\264\074\061\311\272\067\001\315\041'
+lost_dakro=$lost_dakro'\211\303\264\100\271\004\000\272\103\001\315\041\264\076\315\041'
+lost_dakro=$lost_dakro'\270\000\114\315\041\270\375\114\315\041GRADE.BAT\000PUNCTAJ.TXT\000\015\012\061\060'
+stuck=$right
 
 # Makes the contestant's directory $work/$1 with the tests 1, 2 and 3, the
 # loop, the checker and, unless it is "missing", the solution $1.
@@ -113,8 +127,13 @@ expect() {
 }
 
 solutions="right wrong silent crashing loses cheats missing"
-for solution in $solutions many unrecorded; do contestant $solution; done
+for solution in $solutions many unrecorded lost stuck; do contestant $solution; done
 printf '%b' "$unrecorded_dakro" > "$work/unrecorded/DAKRO.EXE"
+printf '%b' "$lost_dakro" > "$work/lost/DAKRO.EXE"
+# An answer of an earlier grading in a RUN that lets nobody take it away,
+# as DOS does a read-only file.
+mkdir "$work/stuck/RUN"
+printf '42\r\n' > "$work/stuck/RUN/ANSWER.OUT"
 # Test 3 of the wrong solution has no input either.
 rm "$work/wrong/TESTS/3.IN"
 # Eleven tests of 10 points: the count of them carries into its tens. (The
@@ -122,7 +141,9 @@ rm "$work/wrong/TESTS/3.IN"
 for test in 1 4 5 6 7 8 9 10 11 12 13; do
   printf '42\r\n' > "$work/many/TESTS/$test.IN"; printf '42\r\n' > "$work/many/TESTS/$test.OK"
 done
-for solution in $solutions unrecorded; do grade $solution; done
+for solution in $solutions unrecorded lost; do grade $solution; done
+chmod 555 "$work/stuck/RUN"
+grade stuck
 grade many 'dosbox -c "mount c ." -c c: -c "CALL GRADE 1 4 5 6 7 8 9 10 11 12 13" -c exit'
 wait
 failed=false
@@ -140,8 +161,9 @@ expect crashing "test 1: crashed|test 2: crashed|$unchecked" \
 expect loses "test 1: no output|test 2: no output|$unchecked" \
   " \r \n 0 \r \n 0 "
 # The self-scoring solution's record is the score file of test 1, beside
-# no record of dakro's: the loop names the test and stops.
-expect cheats 'test 1: tampered with the score file; grading stopped' " \r \n 1 0 "
+# no record of dakro's: the loop names the test and stops, and takes the
+# forged record away.
+expect cheats 'test 1: tampered with the score file; grading stopped' absent
 ten=" \r \n 1 0"
 expect many "$(for test in 1 4 5 6 7 8 9 10 11 12 13; do printf 'test %s: 10 points|' $test; done)score: 110" \
   "$ten$ten$ten$ten$ten$ten$ten$ten$ten$ten$ten "
@@ -149,6 +171,12 @@ expect many "$(for test in 1 4 5 6 7 8 9 10 11 12 13; do printf 'test %s: 10 poi
 # leaves: each test is named as not checked, none as tampered with.
 expect unrecorded "test 1: could not check (status 253)|test 2: could not check (status 253)|\
 test 3: could not check (status 253)|${unchecked#*|}" absent
+# A record that dakro could not write is named, and the loop stops with
+# the score file holding the records of the tests before.
+expect lost 'test 1: could not record its 10 points (status 253); grading stopped' absent
+# A file of an earlier grading that cannot be cleared stops the loop.
+chmod 755 "$work/stuck/RUN"
+expect stuck 'cannot clear RUN\ANSWER.OUT of an earlier grading (read-only?): grading stopped' absent
 expect missing 'no SOLUTION.EXE here: nothing was graded' absent
 if $failed; then exit 1; fi
 echo "the DOS grading loop graded as written"
