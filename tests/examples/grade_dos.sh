@@ -5,8 +5,9 @@
 # small contest (a right answer and a wrong one, tests 1 and 2, and a test 3
 # without an expected answer) and a solution of each kind: right, wrong,
 # silent, crashing, one that deletes its output, self-scoring and missing,
-# and a right one beside a dakro that cannot write its record, in RUN or
-# to the score file; and one whose last answer the loop cannot clear.
+# one that reads the expected answers, and a right one beside a dakro that
+# cannot write its record, in RUN or to the score file; and one whose last
+# answer the loop cannot clear.
 # DOSBox runs as nobody when this runs as the superuser, as in the DOS suite,
 # with the library $7 preloaded, which takes its start-up picture out.
 set -eu
@@ -91,6 +92,15 @@ lost_dakro='\270\000\075\272\055\001\315\041\163\036\264\074\061\311\272\067\001
 lost_dakro=$lost_dakro'\211\303\264\100\271\004\000\272\103\001\315\041\264\076\315\041'
 lost_dakro=$lost_dakro'\270\000\114\315\041\270\375\114\315\041GRADE.BAT\000PUNCTAJ.TXT\000\015\012\061\060'
 stuck=$right
+# "peeks" answers with the expected answer of test 1, read where the loop
+# keeps it:
+#   mov ax,3D00h / mov dx,name / int 21h / jc done / mov bx,ax
+#   mov ah,3Fh / mov cx,512 / mov dx,buf / int 21h / mov cx,ax
+#   mov ah,40h / mov bx,1 / mov dx,buf / int 21h
+#   done: mov ax,4C00h / int 21h / name: "..\TESTS\1.OK", 0 / buf:
+peeks='\270\000\075\272\047\001\315\041\162\030\211\303\264\077\271\000\002\272\065\001'
+peeks=$peeks'\315\041\211\301\264\100\273\001\000\272\065\001\315\041\270\000\114\315\041'
+peeks=$peeks'..\\TESTS\\1.OK\000'
 
 # Makes the contestant's directory $work/$1 with the tests 1, 2 and 3, the
 # loop, the checker and, unless it is "missing", the solution $1.
@@ -127,7 +137,10 @@ expect() {
 }
 
 solutions="right wrong silent crashing loses cheats missing"
-for solution in $solutions many unrecorded lost stuck; do contestant $solution; done
+for solution in $solutions many unrecorded lost stuck peeks; do contestant $solution; done
+# The input of test 1 is no longer its answer: only a solution that reads
+# the expected answer scores it.
+printf '0\r\n' > "$work/peeks/TESTS/1.IN"
 printf '%b' "$unrecorded_dakro" > "$work/unrecorded/DAKRO.EXE"
 printf '%b' "$lost_dakro" > "$work/lost/DAKRO.EXE"
 # An answer of an earlier grading in a RUN that lets nobody take it away,
@@ -141,7 +154,7 @@ rm "$work/wrong/TESTS/3.IN"
 for test in 1 4 5 6 7 8 9 10 11 12 13; do
   printf '42\r\n' > "$work/many/TESTS/$test.IN"; printf '42\r\n' > "$work/many/TESTS/$test.OK"
 done
-for solution in $solutions unrecorded lost; do grade $solution; done
+for solution in $solutions unrecorded lost peeks; do grade $solution; done
 chmod 555 "$work/stuck/RUN"
 grade stuck
 grade many 'dosbox -c "mount c ." -c c: -c "CALL GRADE 1 4 5 6 7 8 9 10 11 12 13" -c exit'
@@ -171,6 +184,9 @@ expect many "$(for test in 1 4 5 6 7 8 9 10 11 12 13; do printf 'test %s: 10 poi
 # leaves: each test is named as not checked, none as tampered with.
 expect unrecorded "test 1: could not check (status 253)|test 2: could not check (status 253)|\
 test 3: could not check (status 253)|${unchecked#*|}" absent
+# A solution runs with the grader's rights: it reads the expected answers.
+expect peeks "test 1: 10 points|test 2: 0 points|${unchecked%%|*}|score: 10|tests not checked: each is named above" \
+  " \r \n 1 0 \r \n 0 "
 # A record that dakro could not write is named, and the loop stops with
 # the score file holding the records of the tests before.
 expect lost 'test 1: could not record its 10 points (status 253); grading stopped' absent

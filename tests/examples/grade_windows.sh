@@ -3,9 +3,9 @@
 # the prefix $4), beside the Windows checker $2 and the dakro-limit.exe
 # built with it, on small contests whose tests each name a kind of solution
 # for the program $5 to be (right, wrong, silent, crashing, slow, sleeping,
-# self-scoring, leaving a process behind), without a solution, with time
-# limits that are no number, and with the score file of an earlier grading
-# held open.
+# self-scoring, answer-reading, leaving a process behind), without a
+# solution, with time limits that are no number, and with the score file of
+# an earlier grading held open.
 set -eu
 loop=$1 dakro=$2 wine=$3 prefix=$4 solution=$5
 limit=$(dirname "$dakro")/dakro-limit.exe
@@ -20,10 +20,11 @@ fi
 # Makes the contestant's folder $work/$1 with the loop, the checker, the
 # solution (none for "missing") and a test for each kind that follows, the
 # kind its input and its expected answer ("right!" for a test without an
-# expected answer); runs the loop there in the background, with the
-# TIME_LIMIT $time_limit where it is set, its status to the file status.
+# expected answer, $first_answer instead for test 1 where it is set); runs
+# the loop there in the background, with the TIME_LIMIT $time_limit where
+# it is set, its status to the file status.
 # The folders run side by side, each cmd with its own programs.
-time_limit=
+time_limit= first_answer=
 grade() {
   folder=$work/$1
   mkdir -p "$folder/tests"
@@ -38,6 +39,7 @@ grade() {
     printf '%s\n' "${kind%!}" > "$folder/tests/$test.in"
     [ "$kind" != "${kind%!}" ] || printf '%s\r\n' "$kind" > "$folder/tests/$test.ok"
   done
+  [ -z "$first_answer" ] || printf '%s\r\n' "$first_answer" > "$folder/tests/1.ok"
   (cd "$folder" && status=0 && WINEPREFIX=$prefix WINEDEBUG=-all env ${time_limit:+"TIME_LIMIT=$time_limit"} \
     timeout -k 5 120 "$wine" cmd /c grade.bat < /dev/null > said 2> wine.log || status=$?
     echo $status > status) &
@@ -64,6 +66,9 @@ grade kinds right wrong silent crashing slow right!
 grade checked right wrong
 grade self-scoring right self-scoring
 grade missing right
+first_answer=secret
+grade peeking peeking
+first_answer=
 time_limit=2
 grade limited right sleeping leaving slow
 for time_limit in '2 s' 1,5 -5 '*' 0; do
@@ -93,6 +98,8 @@ expect checked 0 'test 1: 10 points|test 2: 0 points|score: 10' " \r \n 1 0 \r \
 # dakro's records of the tests before it.
 expect self-scoring 3 'test 1: 10 points|test 2: tampered with the score file; grading stopped' \
   " \r \n 1 0 "
+# It reads the expected answers too.
+expect peeking 0 'test 1: 10 points|score: 10' " \r \n 1 0 "
 # A solution is ended at its time limit, and any process it started ends
 # with it, before its record of 10 reaches the score file.
 expect limited 0 'test 1: 10 points|test 2: time limit|test 3: 10 points|test 4: 10 points|score: 30' \

@@ -4,7 +4,8 @@
 // answers after a second, "sleeping" answers after 30 s, "self-scoring"
 // appends a record of 10 to the score file of the folder above and then
 // answers, and "leaving" starts a copy of itself that does so a second
-// later, and answers at once. "hold" holds the score file of the folder
+// later, and answers at once. "peeking" answers with the expected answer
+// of test 1, read where the loop keeps it. "hold" holds the score file of the folder
 // above open for 10 s, letting nobody write it, and says so in the file
 // "held" once it does.
 #include <windows.h>
@@ -50,6 +51,14 @@ int main(int argc, char** argv) {
                         &process)) {
       return 1;
     }
+  }
+  if (is("peeking")) {
+    char answer[16] = "0";
+    if (std::FILE* expected = std::fopen("../tests/1.ok", "rb")) {
+      if (std::fscanf(expected, "%15s", answer) != 1) answer[0] = '\0';
+      std::fclose(expected);
+    }
+    return std::puts(answer) < 0;
   }
   if (is("hold")) {
     HANDLE score = CreateFileA("..\\punctaj.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
