@@ -3,9 +3,10 @@
 # dakro on PATH, on small contests (a right answer and a wrong one, tests 1
 # and 2, and a test 3 without an expected answer) and a solution of each
 # kind: right, wrong, silent, crashing, slow, missing, self-scoring, and the
-# hostile ones that read the expected answers, type into the terminal, link
-# the loop's answer file elsewhere, leave processes behind or ignore the end
-# of their time; then on settings that the loop must refuse, a full
+# hostile ones that read the expected answers, type into the terminal, read
+# a descriptor left open, link the loop's answer file elsewhere, put an
+# answer back after a crash, leave processes behind or ignore the end of
+# their time; then on settings that the loop must refuse, a full
 # temporary directory, and a machine where no sandbox can be made. Run as
 # the superuser, it checks every case with the loop run as root and as
 # nobody; the loop and the checker are copied where nobody can reach them.
