@@ -121,7 +121,10 @@ for input in tests/*.in; do
     esac
     kept=$records
     [ -z "$points" ] || records+=$'\r\n'$points
-    if ! cmp -s punctaj.txt <(printf '%s' "$records"); then
+    # A run without an answer that scored 10 had its answer put back by
+    # another hand.
+    if { [ -n "$said" ] && [ "$points" = 10 ]; } ||
+       ! cmp -s punctaj.txt <(printf '%s' "$records"); then
         # The score file is left with dakro's records of the tests above.
         rm -f punctaj.txt
         printf '%s' "$kept" > punctaj.txt

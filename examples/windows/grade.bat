@@ -84,6 +84,9 @@ if not defined points (
 if defined points if %points%==10 set /a score+=10, size+=4
 if defined points if %points%==0 set /a size+=3
 for %%f in (punctaj.txt) do set grown=%%~zf
+rem A run without an answer that scored 10 had its answer put back by
+rem another hand.
+if defined said if "%points%"=="10" set grown=forged
 if not %grown%==%size% (
     echo test %1: tampered with the score file; grading stopped
     set tampered=%1

@@ -182,6 +182,16 @@ score: 0" " \r \n 0 \r \n 0 "
 test 2: 0 points
 score: 0" " \r \n 0 \r \n 0 "
 
+  # A dakro that scores 10 for a run that gave no answer, as a process of
+  # the solution that put the answer back would make it: the loop stops,
+  # the score file without the record.
+  contestant "$c/restored" 'exit 1' ""
+  mkdir -p "$work/scores-ten"
+  printf '#!/bin/sh\nprintf "\\r\\n10 puncte"\nprintf "\\r\\n10" >> punctaj.txt\n' > "$work/scores-ten/dakro"
+  chmod 755 "$work/scores-ten/dakro"
+  expect "$c/restored" 3 "test 1: tampered with the score file; grading stopped" "" \
+    PATH="$work/scores-ten:$PATH"
+
   # A solution that puts links named answer.out, to a file that only the
   # grader may write, wherever it can while it runs and after, and answers:
   # the loop writes no file through them, and leaves nothing in the
@@ -199,9 +209,10 @@ score: 10" " \r \n 1 0 \r \n 0 "
   [ -z "$(ls -A "$tmp")" ] || fail "$c/links" "left in the temporary directory: $(ls -A "$tmp")"
 
   # A solution that "crashes" without an answer while a process of its
-  # puts the right one where the loop's answer file is, or on the output
-  # it was given, once the loop has taken the file away.
-  contestant "$c/restores" "(sleep 0.3; echo 42; for f in $tmp/*/answer.out; do echo 42 > \$f; done) 2> /dev/null &
+  # puts the right one, over and over, where the loop's answer file is, or
+  # on the output it was given, once the loop has taken the file away.
+  contestant "$c/restores" "(for i in \$(seq 1000); do
+  echo 42; for f in /tmp/answer.out $tmp/*/answer.out; do echo 42 > \$f; done; done) 2> /dev/null &
 exit 1" ""
   expect "$c/restores" 0 "test 1: crashed (status 1)
 test 2: crashed (status 1)
