@@ -49,7 +49,10 @@ if ! command -v bwrap > /dev/null; then
 elif ! why=$($as_nobody "${sandbox[@]:0:${#sandbox[@]}-1}" true 3< /dev/null 2>&1); then
     who=$(id -un)
     [ -z "$as_nobody" ] || who=nobody
-    why="bwrap says: ${why:-nothing}; the kernel must let $who make user namespaces (sysctl user.max_user_namespaces above 0, and kernel.unprivileged_userns_clone=1 or kernel.apparmor_restrict_unprivileged_userns=0 where the kernel has them)"
+    case $why in
+        *"nknown option"*) why="bwrap says: $why; this loop needs bwrap 0.8 or later" ;;
+        *) why="bwrap says: ${why:-nothing}; the kernel must let $who make user namespaces (sysctl user.max_user_namespaces above 0, and kernel.unprivileged_userns_clone=1 or kernel.apparmor_restrict_unprivileged_userns=0 where the kernel has them)" ;;
+    esac
 else
     why=
 fi

@@ -281,6 +281,14 @@ nothing was graded; GRADE_WITHOUT_SANDBOX=yes grades without a sandbox" absent P
   expect "$c/unsandboxed" 2 "no sandbox can be made: bwrap says: bwrap: No permissions to create a new namespace; the kernel must let $who make user namespaces (sysctl user.max_user_namespaces above 0, and kernel.unprivileged_userns_clone=1 or kernel.apparmor_restrict_unprivileged_userns=0 where the kernel has them)
 nothing was graded; GRADE_WITHOUT_SANDBOX=yes grades without a sandbox" absent \
     PATH="$refused:$work/bin:$PATH"
+  # An older bwrap, which knows no option the loop needs, is named as such.
+  old=$work/old
+  mkdir -p "$old"
+  printf '#!/bin/sh\necho "bwrap: Unknown option --disable-userns" >&2\nexit 1\n' > "$old/bwrap"
+  chmod 755 "$old/bwrap"
+  expect "$c/unsandboxed" 2 "no sandbox can be made: bwrap says: bwrap: Unknown option --disable-userns; this loop needs bwrap 0.8 or later
+nothing was graded; GRADE_WITHOUT_SANDBOX=yes grades without a sandbox" absent \
+    PATH="$old:$work/bin:$PATH"
   # Without a sandbox a solution that appends a record of 10 to the score
   # file on test 2: run as root, the solution runs as nobody and cannot;
   # run by anyone else, the loop names the test and stops, the score file
