@@ -22,14 +22,15 @@ fi
 # kind its input and its expected answer ("right!" for a test without an
 # expected answer, $first_answer instead for test 1 where it is set); runs
 # the loop there in the background, with the TIME_LIMIT $time_limit where
-# it is set, its status to the file status.
+# it is set and the program $checker as dakro.exe where it is set, its
+# status to the file status.
 # The folders run side by side, each cmd with its own programs.
-time_limit= first_answer=
+time_limit= first_answer= checker=
 grade() {
   folder=$work/$1
   mkdir -p "$folder/tests"
   cp "$loop" "$folder/grade.bat"
-  cp "$dakro" "$folder/dakro.exe"
+  cp "${checker:-$dakro}" "$folder/dakro.exe"
   cp "$limit" "$folder/dakro-limit.exe"
   [ "$1" = missing ] || cp "$solution" "$folder/solution.exe"
   shift
@@ -69,6 +70,9 @@ grade missing right
 first_answer=secret
 grade peeking peeking
 first_answer=
+checker=$solution
+grade restored silent
+checker=
 time_limit=2
 grade limited right sleeping leaving slow
 for time_limit in '2 s' 1,5 -5 '*' 0; do
@@ -100,6 +104,10 @@ expect self-scoring 3 'test 1: 10 points|test 2: tampered with the score file; g
   " \r \n 1 0 "
 # It reads the expected answers too.
 expect peeking 0 'test 1: 10 points|score: 10' " \r \n 1 0 "
+# A run that gave no answer and still scored 10, as it would where a
+# process of the solution put the answer back: the loop stops, the score
+# file without the record.
+expect restored 3 'test 1: tampered with the score file; grading stopped' ""
 # A solution is ended at its time limit, and any process it started ends
 # with it, before its record of 10 reaches the score file.
 expect limited 0 'test 1: 10 points|test 2: time limit|test 3: 10 points|test 4: 10 points|score: 30' \

@@ -7,7 +7,8 @@
 // later, and answers at once. "peeking" answers with the expected answer
 // of test 1, read where the loop keeps it. "hold" holds the score file of the folder
 // above open for 10 s, letting nobody write it, and says so in the file
-// "held" once it does.
+// "held" once it does. Run with two file names, it stands in for a dakro
+// that scores 10 whatever the files hold.
 #include <windows.h>
 
 #include <chrono>
@@ -27,6 +28,14 @@ void self_score() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Named as dakro, with its two files: scores 10 whatever they hold.
+  if (argc == 3) {
+    if (std::FILE* score = std::fopen("punctaj.txt", "ab")) {
+      std::fputs("\r\n10", score);
+      std::fclose(score);
+    }
+    return std::fputs("\r\n10 puncte", stdout) < 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "late") == 0) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     self_score();
