@@ -14,13 +14,13 @@ mkdir "$work/unpacked"
 [ "$(ls "$work/unpacked" | wc -l)" -eq 1 ]
 folder=$(ls -d "$work"/unpacked/dakro-*)
 [ -f "$folder/dakro.exe" ] && [ -f "$folder/dakro.txt" ] && [ -f "$folder/LICENSE.txt" ]
-[ -f "$folder/dakro-testlib.exe" ]
-[ "$(ls "$folder" | wc -l)" -eq 4 ]
+[ -f "$folder/dakro-testlib.exe" ] && [ -f "$folder/dakro-limit.exe" ]
+[ "$(ls "$folder" | wc -l)" -eq 5 ]
 for text in "$folder/dakro.txt" "$folder/LICENSE.txt"; do
   awk '!/\r$/ { exit 1 }' "$text" || { echo "a line of $text does not end with CR LF"; exit 1; }
 done
 grep -q 'the dakro developers' "$folder/LICENSE.txt"
-for program in dakro.exe dakro-testlib.exe; do
+for program in dakro.exe dakro-testlib.exe dakro-limit.exe; do
   dlls=$("$objdump" -p "$folder/$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort | tr '\n' ' ')
   [ "$dlls" = "KERNEL32.dll " ] || { echo "$program needs the DLLs: $dlls"; exit 1; }
 done
