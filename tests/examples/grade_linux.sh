@@ -11,6 +11,8 @@
 # the superuser, it checks every case with the loop run as root and as
 # nobody; the loop and the checker are copied where nobody can reach them.
 set -eu
+command -v bwrap > /dev/null ||
+  { echo "skipped: needs bwrap, the loop's sandbox (Debian package bubblewrap)"; exit 0; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
