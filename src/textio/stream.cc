@@ -69,8 +69,8 @@ constexpr std::size_t slot_count = 4;
 // the first block settles costs what it did, one block read into the slot's
 // buffer, and so does every other kind of input, read a block at a time. The
 // large blocks' pages are touched only as far as a file reaches. CMake sets
-// the size for each system: one block where the program has a single segment
-// for code, data and stack.
+// the size for each system: less where the program has a single segment for
+// code, data, stack and these blocks.
 constexpr std::size_t large_read_size = DAKRO_LARGE_READ_SIZE;
 static_assert(large_read_size % buffer_size == 0);
 
@@ -274,11 +274,15 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
 
 // Where the next read of `in` goes, and how many bytes it asks for: never
 // more than the blocks that hold the rest of the file's known size, so the
-// bytes that come are the ones a block at a time would bring.
+// bytes that come are the ones a block at a time would bring. An ordinary
+// file whose size was not told (DOS tells none, to save two calls a file)
+// grows its reads all the same: its last read finds the end.
 unsigned char* next_read(Stream& in, std::size_t& size) {
   size = buffer_size;
   if constexpr (large_read_size > buffer_size) {
-    std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, in.unread});
+    bool ordinary = in.done_by == 0;
+    std::uint64_t left = in.unread > 0 ? in.unread : ordinary ? large_read_size : 0;
+    std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, left});
     auto blocks = static_cast<std::size_t>((wanted + buffer_size - 1) / buffer_size * buffer_size);
     if (blocks > buffer_size) {
       size = blocks;
