@@ -112,6 +112,24 @@ TEST(DakroTest, Runs) {
        {{"a.ok", std::string(65537, 'z')},
         {"a.out", std::string(65535, 'z') + "\r\rzz" + ctrl_z + "z"}},
        {0, equal_text, "\r\n10"}},
+      // The scans of the tokens take many bytes at a time: the byte that ends
+      // both tokens stops them wherever it stands, also inside a step whose
+      // other bytes are all the same, with the difference a step later.
+      {"long tokens that end in a blank, then differ",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(100, 'x') + " " + std::string(40, 'z') + "a"},
+        {"a.out", std::string(100, 'x') + " " + std::string(40, 'z') + "b"}},
+       {0, equal_text, "\r\n10"}},
+      {"long tokens that end in a NUL, then differ",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(100, 'x') + std::string(1, '\0') + std::string(40, 'z') + "a"},
+        {"a.out", std::string(100, 'x') + std::string(1, '\0') + std::string(40, 'z') + "b"}},
+       {0, equal_text, "\r\n10"}},
+      {"long tokens that end in a tab, then differ",
+       {"a.ok", "a.out"},
+       {{"a.ok", std::string(77, 'x') + "\t" + std::string(40, 'z') + "a"},
+        {"a.out", std::string(77, 'x') + "\t" + std::string(40, 'z') + "b"}},
+       {0, equal_text, "\r\n10"}},
       // The DOS program's reads grow to 14 KiB: they end at 16 KiB, 30 KiB,
       // 44 KiB and so on.
       {"CRs across the end of a read of 14 KiB, a Ctrl-Z opening the next",
