@@ -68,11 +68,15 @@ struct KernelAction {
 
 #if defined(__aarch64__)
 // The kernel returns from a handler through its own code (the vDSO's).
-constexpr unsigned long returns_through_restorer = 0;
+unsigned long handler_flags(bool once) { return once ? SA_RESETHAND : 0ul; }
 #else
 // The kernel's flag for a handler that returns through `restorer`, which the
 // C library keeps to itself.
 constexpr unsigned long returns_through_restorer = 0x04000000;
+
+unsigned long handler_flags(bool once) {
+  return returns_through_restorer | (once ? SA_RESETHAND : 0ul);
+}
 #endif
 
 }  // namespace
@@ -214,8 +218,7 @@ long dakro_tcsetattr(int fd, bool flush, const struct termios* settings) {
 }
 
 long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)(int)) {
-  KernelAction action{handler, returns_through_restorer | (once ? SA_RESETHAND : 0ul),
-                      dakro_signal_return, 0};
+  KernelAction action{handler, handler_flags(once), dakro_signal_return, 0};
   KernelAction before{};
   long result = kernel(__NR_rt_sigaction, signal, arg(&action), arg(&before), sizeof action.mask);
   if (result == 0 && previous != nullptr) *previous = before.handler;
