@@ -1,4 +1,4 @@
-/* What the benchmark's raw floors (floor_raw.c, floor_long.cc) share: the
+/* What the benchmark's raw floor (floor_raw.c) is built on: the
  * kernel's calls made directly on x86-64 Linux, with no C library, and the
  * entry point, which hands the start's stack to the floor's dakro_floor.
  * Not part of the program. */

@@ -7,10 +7,10 @@
 
 namespace dakro {
 
-/// How many leading bytes of `k` and `t` (each `size` bytes long) are the
-/// same in both and none of them below 0x21, so none that could end a token
-/// (every byte that ends one is below it).
-std::size_t same_bytes_within_tokens(const unsigned char* k, const unsigned char* t,
+/// How many leading bytes of `expected` and `tested` (each `size` bytes
+/// long) are the same in both and none of them below 0x21, so none that
+/// could end a token, nor a CR or a Ctrl-Z (every such byte is below it).
+std::size_t same_bytes_within_tokens(const unsigned char* expected, const unsigned char* tested,
                                      std::size_t size);
 
 }  // namespace dakro

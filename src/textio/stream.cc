@@ -44,6 +44,9 @@ struct Stream {
   bool uncuttable = false;
   /// Input: nothing more comes from the file.
   bool at_end = false;
+  /// Input: the bytes not yet delivered came through refill_untranslated and
+  /// may still hold CRs and a Ctrl-Z.
+  bool untranslated = false;
   /// Input: a pipe that was opened elsewhere, whose reads may block, so each
   /// read waits for its byte first.
   bool blocking_pipe = false;
@@ -73,8 +76,8 @@ constexpr std::size_t slot_count = 4;
 // the first block settles costs what it did, one block read into the slot's
 // buffer, and so does every other kind of input, read a block at a time. The
 // large blocks' pages are touched only as far as a file reaches. CMake sets
-// the size for each system: one block where the program has a single segment
-// for code, data and stack.
+// the size for each system: less where the program has a single segment for
+// code, data, stack and these blocks.
 constexpr std::size_t large_read_size = DAKRO_LARGE_READ_SIZE;
 static_assert(large_read_size % buffer_size == 0);
 
@@ -133,6 +136,7 @@ void reset(Stream& stream, sys::Handle handle, bool buffered) {
   stream.appending = false;
   stream.uncuttable = false;
   stream.at_end = false;
+  stream.untranslated = false;
   stream.blocking_pipe = false;
   stream.failed = false;
   stream.short_of_resources = false;
@@ -148,7 +152,7 @@ void take_back(sys::Handle handle, std::size_t count) {
 }
 
 // Drops every CR and cuts the block at a Ctrl-Z. Returns the new length.
-std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended) {
+std::size_t drop_crs_and_cut(unsigned char* bytes, std::size_t count, bool& ended) {
   if (const auto* mark =
           static_cast<const unsigned char*>(std::memchr(bytes, end_of_file_mark, count))) {
     count = static_cast<std::size_t>(mark - bytes);
@@ -164,11 +168,16 @@ std::size_t translate_input(unsigned char* bytes, std::size_t count, bool& ended
 
 // Where the next read of `in` goes, and how many bytes it asks for: never
 // more than the blocks that hold the rest of the file's known size, so the
-// bytes that come are the ones a block at a time would bring.
+// bytes that come are the ones a block at a time would bring. An ordinary
+// file whose size was not told (DOS tells none, to save two calls a file)
+// grows its reads all the same: its last read finds the end.
 unsigned char* next_read(Stream& in, std::size_t& size) {
   size = buffer_size;
-  if constexpr (large_read_size > buffer_size) {
-    std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, in.unread});
+  // The first two reads are a block each, whatever the file.
+  if (large_read_size > buffer_size && in.read_so_far > buffer_size) {
+    bool ordinary = in.done_by == 0;
+    std::uint64_t left = in.unread > 0 ? in.unread : ordinary ? large_read_size : 0;
+    std::uint64_t wanted = std::min<std::uint64_t>({in.read_so_far, large_read_size, left});
     auto blocks = static_cast<std::size_t>((wanted + buffer_size - 1) / buffer_size * buffer_size);
     if (blocks > buffer_size) {
       size = blocks;
@@ -233,8 +242,12 @@ Stream* open_stream(const char* name, const char* mode, OpenFailure* why) {
   return open_file_stream(name, mode, why != nullptr ? *why : unasked);
 }
 
-Refill refill(Stream& in) {
+namespace {
+
+// The next block of `in`, translated or as it was read.
+Refill refill_block(Stream& in, bool translated) {
   in.next = in.end = in.buffer;
+  in.untranslated = false;
   while (!in.at_end) {
     std::size_t size = 0;
     unsigned char* block = next_read(in, size);
@@ -256,7 +269,12 @@ Refill refill(Stream& in) {
       in.unread -= count < in.unread ? count : in.unread;
       if (in.unread == 0) in.at_end = true;
     }
-    std::size_t kept = translate_input(block, count, in.at_end);
+    if (!translated) {
+      in.end = block + count;
+      in.untranslated = true;
+      return Refill::more;
+    }
+    std::size_t kept = drop_crs_and_cut(block, count, in.at_end);
     if (kept > 0) {
       in.end = block + kept;
       return Refill::more;
@@ -264,6 +282,20 @@ Refill refill(Stream& in) {
   }
   in.at_end = true;
   return Refill::end;
+}
+
+}  // namespace
+
+Refill refill(Stream& in) { return refill_block(in, true); }
+
+Refill refill_untranslated(Stream& in) { return refill_block(in, false); }
+
+bool translate_input(Stream& in) {
+  if (!in.untranslated) return false;
+  in.untranslated = false;
+  in.end =
+      in.next + drop_crs_and_cut(in.next, static_cast<std::size_t>(in.end - in.next), in.at_end);
+  return true;
 }
 
 Stream* open_standard_input(OpenFailure* why) {

@@ -70,8 +70,9 @@ Stream* open_stream(const char* name, const char* mode, OpenFailure* why = nullp
 Stream* open_standard_input(OpenFailure* why = nullptr);
 
 /// The bytes of an input stream that come next without going to the file:
-/// the rest of the block in hand, already free of CR and cut at a Ctrl-Z, so
-/// that a reader takes a run of them at once.
+/// the rest of the block in hand, already free of CR and cut at a Ctrl-Z
+/// (unless refill_untranslated read it), so that a reader takes a run of them
+/// at once.
 std::span<const unsigned char> buffered_input(const Stream& in);
 
 /// Consumes the first `count` bytes of buffered_input.
@@ -90,6 +91,20 @@ Refill refill(Stream& in);
 /// True when a refill of `in` failed because the system had no memory or
 /// handle left for the read: the machine's fault, not the file's.
 bool failed_for_want_of_resources(const Stream& in);
+
+/// Reads the next block as refill does, but hands it over as it came: until
+/// translate_input, buffered_input may hold CRs and a Ctrl-Z with bytes
+/// after it. For a reader that passes over most bytes without needing to
+/// know (every byte of both is at least 0x21) and translates where it stops,
+/// so that each block is looked through once. `more` whenever a read brought
+/// bytes.
+Refill refill_untranslated(Stream& in);
+
+/// Drops the CRs of what refill_untranslated left in buffered_input and cuts
+/// it at a Ctrl-Z, which ends the input; true when there was such a block,
+/// false (and nothing done) when buffered_input was translated already. What
+/// remains may be empty: the next refill reads on.
+bool translate_input(Stream& in);
 
 /// Hands bytes to an output stream. A buffered stream keeps them until its
 /// buffer is full or it is flushed; an unbuffered one writes them at once.

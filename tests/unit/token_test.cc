@@ -262,12 +262,49 @@ TEST_F(TokenTest, ABlockEdgeAnywhereGivesTheSameVerdictThroughEitherPath) {
           {"a blank ends both tokens", before + " x", before + " y", equal},
           {"a byte differs", token, before + "x" + token.substr(at + 1), different},
           {"the tested token is a byte longer", before, before + "x", different},
+          {"a CR and a byte after the end of the expected token", before, before + "\r" + "x",
+           different},
+          {"a CR and a byte after the end of the tested token", before + "\r" + "x", before,
+           different},
       };
       for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " at byte " + std::to_string(at));
         expect_through_both_paths(c.expected, c.tested, c.outcome);
       }
     }
+}
+
+TEST_F(TokenTest, CRsAndCtrlZInTheBlocksAfterTheFirst) {
+  // Past its first block the comparison reads each block as it came and
+  // translates it only where the scan stops; these bytes make it stop.
+  const std::string token = digits(3000);
+  const std::string head = token.substr(0, 600), tail = token.substr(600);
+  std::string crs_between_all;  // a CR before every byte of the tail
+  for (char c : tail) crs_between_all += std::string("\r") + c;
+  const std::string control = head + "\x01" + tail;
+  const Outcome equal = Outcome::equal, different = Outcome::different;
+  struct Case {
+    const char* name;
+    std::string expected, tested;
+    Outcome outcome;
+  } cases[] = {
+      {"a CR before every byte", token, head + crs_between_all, equal},
+      {"and in the expected", head + crs_between_all, token, equal},
+      {"a whole block of CRs inside the token", token, head + std::string(1500, '\r') + tail,
+       equal},
+      {"CRs, then a byte that differs", token, head + "\r\r" + "x" + tail.substr(1), different},
+      {"a control byte of both tokens", control, control, equal},
+      {"a control byte after a CR", control, head + "\r\x01" + tail, equal},
+      {"a control byte in one token only", control, token, different},
+      {"a Ctrl-Z after CRs", token, head + "\r\r" + ctrl_z + tail, different},
+      {"a Ctrl-Z where both end", head + ctrl_z + "x", head + "\r" + ctrl_z + "y", equal},
+      {"a blank after a CR ends both", head + "\r x", head + " y", equal},
+      {"a NUL after a CR", head + "\r" + std::string(1, '\0'), head + " ", equal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_through_both_paths(c.expected, c.tested, c.outcome);
+  }
 }
 
 TEST_F(TokenTest, FindTokenStopsOnTheFirstTokenByte) {

@@ -1,5 +1,5 @@
-// The POSIX layer's calls on Linux x86-64 without a C library: each is the
-// kernel's own call, made directly.
+// The POSIX layer's calls on Linux x86-64 and aarch64 without a C library:
+// each is the kernel's own call, made directly.
 #include <asm/ioctls.h>
 #include <asm/unistd.h>
 #include <fcntl.h>
@@ -21,6 +21,20 @@ namespace {
 
 long arg(const void* pointer) { return reinterpret_cast<long>(pointer); }
 
+#if defined(__aarch64__)
+// One system call: the number in x8, the arguments in x0 to x4, the result
+// in x0. A failure comes back as -errno.
+long kernel(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
+  register long x8 asm("x8") = number;
+  register long x0 asm("x0") = a;
+  register long x1 asm("x1") = b;
+  register long x2 asm("x2") = c;
+  register long x3 asm("x3") = d;
+  register long x4 asm("x4") = e;
+  asm volatile("svc #0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3), "r"(x4) : "memory");
+  return x0;
+}
+#else
 // One system call: the number in rax, the arguments in rdi, rsi, rdx, r10
 // and r8; the kernel uses rcx and r11. A failure comes back as -errno.
 long kernel(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0) {
@@ -33,6 +47,7 @@ long kernel(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e 
                : "rcx", "r11", "memory");
   return result;
 }
+#endif
 
 // The terminal settings as the kernel's TCGETS and TCSETS take them: the C
 // library's have more control characters and the speeds after them.
@@ -52,12 +67,24 @@ struct KernelAction {
   unsigned long mask;
 };
 
+#if defined(__aarch64__)
+// The kernel returns from a handler through its own code (the vDSO's).
+unsigned long handler_flags(bool once) { return once ? SA_RESETHAND : 0ul; }
+#else
 // The kernel's flag for a handler that returns through `restorer`, which the
 // C library keeps to itself.
 constexpr unsigned long returns_through_restorer = 0x04000000;
 
+unsigned long handler_flags(bool once) {
+  return returns_through_restorer | (once ? SA_RESETHAND : 0ul);
+}
+#endif
+
 }  // namespace
 
+#if defined(__aarch64__)
+constexpr void (*dakro_signal_return)() = nullptr;
+#else
 // Without a C library a handler needs its own way back: the kernel returns
 // through sa_restorer, which must make the rt_sigreturn call.
 extern "C" void dakro_signal_return();
@@ -71,12 +98,51 @@ dakro_signal_return:
   .popsection
 )");
 static_assert(__NR_rt_sigreturn == 15);
+#endif
+
+namespace {
+
+// aarch64 has only the newer forms of some calls: openat, ppoll, clone.
+#if defined(__aarch64__)
+long open_file(const char* name, int flags, unsigned mode) {
+  return kernel(__NR_openat, AT_FDCWD, arg(name), flags, mode);
+}
+
+long poll_files(struct pollfd* files, long count, int milliseconds) {
+  struct timespec bound {
+    milliseconds / 1000, milliseconds % 1000 * 1000000L
+  };
+  return kernel(__NR_ppoll, arg(files), count, milliseconds < 0 ? 0 : arg(&bound), 0, 0);
+}
+
+long fork_process() { return kernel(__NR_clone, SIGCHLD, 0, 0, 0, 0); }
+
+// An undefined instruction: the process ends by a fault.
+[[noreturn]] void fault() {
+  for (;;) asm volatile("udf #0");
+}
+#else
+long open_file(const char* name, int flags, unsigned mode) {
+  return kernel(__NR_open, arg(name), flags, mode);
+}
+
+long poll_files(struct pollfd* files, long count, int milliseconds) {
+  return kernel(__NR_poll, arg(files), count, milliseconds);
+}
+
+long fork_process() { return kernel(__NR_fork); }
+
+// A privileged instruction: the process ends by a fault.
+[[noreturn]] void fault() {
+  for (;;) asm volatile("hlt");
+}
+#endif
+
+}  // namespace
 
 extern "C" {
 
-long dakro_open(const char* name, int flags, unsigned mode) {
-  return kernel(__NR_open, arg(name), flags, mode);
-}
+long dakro_open(const char* name, int flags, unsigned mode) { return open_file(name, flags, mode); }
 
 long dakro_read(int fd, void* bytes, std::size_t size) {
   return kernel(__NR_read, fd, arg(bytes), static_cast<long>(size));
@@ -143,7 +209,7 @@ long dakro_poll_input(int fd, int milliseconds) {
   struct pollfd input {
     fd, POLLIN, 0
   };
-  return kernel(__NR_poll, arg(&input), 1, milliseconds);
+  return poll_files(&input, 1, milliseconds);
 }
 
 long dakro_clock_gettime(int clock, struct timespec* now) {
@@ -174,8 +240,7 @@ long dakro_tcsetattr(int fd, bool flush, const struct termios* settings) {
 }
 
 long dakro_signal(int signal, void (*handler)(int), bool once, void (**previous)(int)) {
-  KernelAction action{handler, returns_through_restorer | (once ? SA_RESETHAND : 0ul),
-                      dakro_signal_return, 0};
+  KernelAction action{handler, handler_flags(once), dakro_signal_return, 0};
   KernelAction before{};
   long result = kernel(__NR_rt_sigaction, signal, arg(&action), arg(&before), sizeof action.mask);
   if (result == 0 && previous != nullptr) *previous = before.handler;
@@ -195,13 +260,13 @@ long dakro_watch_signals(std::uint64_t signals) {
 
 long dakro_poll_either(int first, int second) {
   struct pollfd inputs[] = {{first, POLLIN, 0}, {second, POLLIN, 0}};
-  long result = kernel(__NR_poll, arg(inputs), 2, -1);
+  long result = poll_files(inputs, 2, -1);
   return result < 0 ? result : inputs[0].revents != 0 ? 1 : 2;
 }
 
 long dakro_raise(int signal) { return kernel(__NR_kill, kernel(__NR_getpid), signal); }
 
-long dakro_fork() { return kernel(__NR_fork); }
+long dakro_fork() { return fork_process(); }
 
 long dakro_execve(const char* program, const char* const* args, char* const* environment) {
   return kernel(__NR_execve, arg(program), arg(args), arg(environment));
@@ -215,7 +280,7 @@ long dakro_wait(long child) { return kernel(__NR_wait4, child, 0, 0, 0); }
   // fault: nothing of the program runs on.
   (void)kernel(__NR_exit_group, status);
   (void)kernel(__NR_exit, status);
-  for (;;) asm volatile("hlt");
+  fault();
 }
 
 char* const* dakro_environment() { return sys::environment; }

@@ -1,5 +1,6 @@
 // The start of the Linux program without a C library: the entry point the
-// kernel jumps to, the constructors, the hand-off to main and the end.
+// kernel jumps to (on x86-64 or aarch64), the constructors, the hand-off to
+// main and the end.
 #include "sys/linux/start_linux.h"
 
 #include <asm/unistd.h>
@@ -24,6 +25,28 @@ void dakro_before_main(long* stack);
 // The kernel leaves argc at the stack pointer, then the argument pointers
 // and a null, then the environment's pointers and a null. C++ lets no
 // function of the program call main, so the entry point does.
+#if defined(__aarch64__)
+// The stack pointer comes aligned to 16 bytes, as calls need it; x19 keeps
+// the start of the stack across the first call.
+asm(R"(
+  .pushsection .text
+  .globl _start
+  .type _start, @function
+_start:
+  mov x29, #0
+  mov x30, #0
+  mov x19, sp
+  mov x0, sp
+  bl dakro_before_main
+  ldr w0, [x19]
+  add x1, x19, #8
+  bl main
+  mov x8, #)" DAKRO_NUMBER(__NR_exit_group) R"(
+  svc #0
+  udf #0
+  .popsection
+)");
+#else
 asm(R"(
   .pushsection .text
   .globl _start
@@ -43,6 +66,7 @@ _start:
   hlt
   .popsection
 )");
+#endif
 
 void dakro_before_main(long* stack) {
   auto** argv = reinterpret_cast<char**>(stack + 1);
