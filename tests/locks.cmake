@@ -7,6 +7,7 @@
 set_tests_properties(HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      wine.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      aarch64.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
+                     aarch64.posix.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      s390x.HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
                      PROPERTIES RESOURCE_LOCK disk)
 
@@ -14,5 +15,6 @@ set_tests_properties(HostileTest.AGibibyteTokenIsReadNoFurtherThanTheVerdict
 set_tests_properties(HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
                      wine.HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
                      aarch64.HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
+                     aarch64.posix.HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
                      s390x.HostileTest.RunsStartedAtOnceKeepEveryRecordWhole
                      PROPERTIES RESOURCE_LOCK crowd)
