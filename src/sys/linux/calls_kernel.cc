@@ -158,7 +158,7 @@ long dakro_close(int fd) { return kernel(__NR_close, fd); }
 long dakro_fstat(int fd, struct stat* info) { return kernel(__NR_fstat, fd, arg(info)); }
 
 long dakro_lstat(const char* name, struct stat* info) {
-  return kernel(__NR_lstat, arg(name), arg(info));
+  return kernel(__NR_newfstatat, AT_FDCWD, arg(name), arg(info), AT_SYMLINK_NOFOLLOW);
 }
 
 long dakro_statx(int fd, struct statx* told) {
