@@ -27,7 +27,7 @@ dakro_test_suite(dakro_e2e_tests PREFIX freedos. SYSTEM freedos TIMEOUT 600
               DAKRO_BOOT_IMAGE=${DAKRO_FREEDOS_IMAGE} DAKRO_MTOOLS=${DAKRO_MTOOLS}
               DAKRO_MKFS_FAT=${DAKRO_MKFS_FAT})
 # The DOS grading loop of examples/, run as stored under FreeDOS.
-dakro_test(freedos.example.grade EMULATED TIMEOUT 300
+dakro_test(freedos.example.grade EMULATED SYSTEM freedos TIMEOUT 300
            COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/examples/grade_freedos.sh
                    ${PROJECT_SOURCE_DIR}/examples/dos/GRADE.BAT ${DAKRO_DOS_PROGRAM} ${DAKRO_QEMU}
                    ${DAKRO_TIMEOUT} ${DAKRO_FREEDOS_IMAGE} ${DAKRO_MTOOLS} ${DAKRO_MKFS_FAT})

@@ -458,7 +458,7 @@ TEST(AnswerFileTest, AFileThatTheKernelMakesUpAsItIsReadIsNeverRead) {
 }
 
 // The null device as the tested file while the checker's standard input is
-// the null device too, as the README's grading loop runs it: a device that
+// the null device too, as the grading loop of examples/ runs it: a device that
 // never waits holds nobody's input, so it is read as an empty file.
 TEST(AnswerFileTest, TheNullDeviceIsAnEmptyFileWhateverStandardInputIs) {
   const std::map<std::string, std::string> files{{"a.ok", "42"}, {"empty.ok", ""}};

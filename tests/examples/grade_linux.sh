@@ -8,8 +8,9 @@
 # answer back after a crash, leave processes behind or ignore the end of
 # their time; then on settings that the loop must refuse, a full
 # temporary directory, and a machine where no sandbox can be made. Run as
-# the superuser, it checks every case with the loop run as root and as
-# nobody; the loop and the checker are copied where nobody can reach them.
+# the superuser, it checks every case with the loop run as root, or as
+# nobody (see below); the loop and the checker are copied where nobody can
+# reach them.
 set -eu
 command -v bwrap > /dev/null ||
   { echo "skipped: needs bwrap, the loop's sandbox (Debian package bubblewrap)"; exit 0; }
@@ -21,8 +22,14 @@ cp "$1" "$work/grade.sh"
 cp "$2" "$work/bin/dakro"
 chmod 755 "$work/grade.sh" "$work/bin/dakro"
 loop=$work/grade.sh
+# Run as the superuser, the loop runs as root, or as nobody when the third
+# argument is as-nobody: two tests, which run side by side.
 users=self
-[ "$(id -u)" -ne 0 ] || users="root nobody"
+[ "$(id -u)" -ne 0 ] || users=root
+if [ "${3:-}" = as-nobody ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root, to run the loop as nobody"; exit 0; }
+  users=nobody
+fi
 failed=false
 
 # Makes the contestant's folder $1 with the tests 1 and 2, test 3 too when
@@ -100,14 +107,24 @@ score: 10
 tests not checked: 1"
 
 # The default time limit is 10 s: a solution that answers after 12 s is
-# out of time. It runs beside the other cases.
-c=$work/default-limit
-contestant "$c" 'sleep 12; cat' ""
-rm "$c/tests/2.in"
-(status=0
- cd "$c" && env PATH="$work/bin:$PATH" timeout 60 bash "$loop" < /dev/null > said 2>&1 || status=$?
- echo $status > status) &
-default_limit=$!
+# out of time. The row waits out the limit, so it runs alone, as the rows
+# that wait out the checker's bounds do (the third argument default-limit),
+# and the other rows without it.
+if [ "${3:-}" = default-limit ]; then
+  c=$work/default-limit
+  contestant "$c" 'sleep 12; cat' ""
+  rm "$c/tests/2.in"
+  status=0
+  (cd "$c" && env PATH="$work/bin:$PATH" timeout 60 bash "$loop" < /dev/null > said 2>&1) || status=$?
+  if [ "$status" != 0 ] || [ "$(cat "$c/said")" != "test 1: time limit
+score: 0" ]; then
+    user=default
+    fail "$c" "status $status, said: $(cat "$c/said")"
+    exit 1
+  fi
+  echo "the Linux grading loop ends a run at its default time limit"
+  exit 0
+fi
 
 for user in $users; do
   tmp=$work/tmp-$user
@@ -267,9 +284,12 @@ score: 10" " \r \n 1 0 \r \n 0 " TIME_LIMIT=.5
   # where the kernel lets no user namespace be made.
   nobwrap=$work/nobwrap-$user
   mkdir -p "$nobwrap"
-  for program in /usr/bin/* /bin/*; do
-    [ "${program##*/}" = bwrap ] || [ -e "$nobwrap/${program##*/}" ] || ln -s "$program" "$nobwrap/"
+  # One ln for the whole of /usr/bin; /bin adds what it holds besides.
+  ln -s /usr/bin/* "$nobwrap/"
+  for program in /bin/*; do
+    [ -e "$nobwrap/${program##*/}" ] || ln -s "$program" "$nobwrap/"
   done
+  rm -f "$nobwrap/bwrap"
   ln -sf "$work/bin/dakro" "$nobwrap/dakro"
   contestant "$c/unsandboxed" cat ""
   expect "$c/unsandboxed" 2 "no sandbox can be made: bwrap is not installed (the package bubblewrap)
@@ -331,12 +351,5 @@ test 2: tampered with the score file; grading stopped" " \r \n 1 0 " \
   fi
 done
 
-wait $default_limit || true
-user=default
-if [ "$(cat "$work/default-limit/status")" != 0 ] ||
-   [ "$(cat "$work/default-limit/said")" != "test 1: time limit
-score: 0" ]; then
-  fail "$work/default-limit" "status $(cat "$work/default-limit/status"), said: $(cat "$work/default-limit/said")"
-fi
 if $failed; then exit 1; fi
 echo "the Linux grading loop graded as written"

@@ -84,10 +84,15 @@ time_limit=
 mkdir -p "$work/held/run"
 printf '\r\n10' > "$work/held/punctaj.txt"
 printf 'hold\n' > "$work/held/run/hold.in"
-(cd "$work/held/run" && WINEPREFIX=$prefix WINEDEBUG=-all timeout -k 5 60 "$wine" "$solution" \
+(cd "$work/held/run" && WINEPREFIX=$prefix WINEDEBUG=-all exec timeout -k 5 60 "$wine" "$solution" \
   < hold.in > /dev/null 2>&1) &
+holder=$!
 for second in $(seq 30); do [ -f "$work/held/run/held" ] || sleep 1; done
 grade held right
+# The holder goes once the loop has met it, rather than at the end of its
+# ten seconds.
+for tenth in $(seq 1200); do [ -f "$work/held/status" ] || sleep 0.1; done
+kill "$holder" 2> /dev/null || true
 wait
 failed=false
 # cmd bounds no run's time: a slow solution is graded when it ends.
