@@ -95,7 +95,7 @@ for tenth in $(seq 1200); do [ -f "$work/held/status" ] || sleep 0.1; done
 kill "$holder" 2> /dev/null || true
 wait
 failed=false
-# cmd bounds no run's time: a slow solution is graded when it ends.
+# A slow solution that ends within its time limit is graded.
 expect kinds 1 "test 1: 10 points|test 2: 0 points|test 3: no output|\
 test 4: crashed (status -1073741819)|test 5: 10 points|test 6: could not check (status 252)|\
 score: 20|tests not checked: 1" \
