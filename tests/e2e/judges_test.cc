@@ -6,9 +6,11 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,7 @@ namespace {
 using dakro_test::end;
 using dakro_test::escaped;
 using dakro_test::read_file;
+using dakro_test::refuse_calls;
 using dakro_test::Scoped;
 using dakro_test::ScopedTempDir;
 using dakro_test::spawn;
@@ -73,6 +76,9 @@ unsigned long memory_limit = 0;
 // A bound on the descriptors a run may have open (0: none), so that the
 // machine has none left for a file.
 unsigned long descriptor_limit = 0;
+// A descriptor whose reads fail with EIO (-1: none), so that an answer
+// opens and then cannot be read.
+long failing_reads = -1;
 
 // Runs `args` from `dir` and collects its status and both outputs. Every run
 // has a deadline: a program that hangs fails its row.
@@ -88,10 +94,12 @@ Ran run(const std::string& dir, const std::vector<std::string>& args, const Inpu
   pid_t pid = -1;
   if (in >= 0 && out >= 0 && err >= 0) {
     unsigned long limit = memory_limit, descriptors = descriptor_limit;
+    long failing = failing_reads;
     pid = spawn({.argv = args, .dir = dir, .handles = {in, out, err}, .prepare = [=] {
                    struct rlimit bound = {limit, limit}, open = {descriptors, descriptors};
                    return (limit == 0 || setrlimit(RLIMIT_AS, &bound) == 0) &&
-                          (descriptors == 0 || setrlimit(RLIMIT_NOFILE, &open) == 0);
+                          (descriptors == 0 || setrlimit(RLIMIT_NOFILE, &open) == 0) &&
+                          (failing < 0 || refuse_calls({SYS_read}, EIO, failing));
                  }});
   }
   for (int fd : {in, out, err})
@@ -507,6 +515,8 @@ TEST(JudgesTest, WhatTheMachineOrTheJuryCannotDoIsNeverTheContestants) {
     // leave none for the output.
     unsigned long descriptors;
     Ran ran;
+    // A descriptor whose reads fail: the answer's, the first file opened.
+    long failing_reads = -1;
   } cases[] = {
       {"testlib: no descriptor for the output",
        testlib({"in", "a.out", "a.ok"}),
@@ -517,6 +527,23 @@ TEST(JudgesTest, WhatTheMachineOrTheJuryCannotDoIsNeverTheContestants) {
        4,
        {1, "", "dakro-cms: the machine could not open the user output\n"}},
       // The answer opens, and its first read fails.
+      {"testlib: an answer whose read fails",
+       testlib({"in", "a.out", "a.ok"}),
+       0,
+       {3, "", "FAIL the expected answer cannot be read\n"},
+       3},
+      {"CMS: an answer whose read fails",
+       {cms, "in", "a.ok", "a.out"},
+       0,
+       {1, "", "dakro-cms: the expected answer cannot be read\n"},
+       3},
+      {"validator: an answer whose read fails",
+       {validator, "in", "a.ok", "feedback/"},
+       0,
+       {1, "", "dakro-validator: cannot read the answer file a.ok\n"},
+       3},
+      // An answer that is no file to read (the kernel makes it up as it is
+      // read) is refused at its open.
       {"testlib: an answer that cannot be read",
        testlib({"in", "a.out", "/proc/self/mem"}),
        0,
@@ -538,8 +565,10 @@ TEST(JudgesTest, WhatTheMachineOrTheJuryCannotDoIsNeverTheContestants) {
     write_file(dir / "a.out", "42");
     std::filesystem::create_directory(dir / "feedback");
     descriptor_limit = c.descriptors;
+    failing_reads = c.failing_reads;
     Ran ran = run(dir.path(), c.args, {Input::path, "a.out"});
     descriptor_limit = 0;
+    failing_reads = -1;
     EXPECT_EQ(ran, c.ran);
   }
 }

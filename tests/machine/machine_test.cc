@@ -42,6 +42,7 @@ using dakro_test::hide_proc;
 using dakro_test::kept;
 using dakro_test::null_device;
 using dakro_test::read_file;
+using dakro_test::refuse_calls;
 using dakro_test::RunOutcome;
 using dakro_test::ScopedTempDir;
 using dakro_test::spawn;
@@ -82,28 +83,6 @@ struct Conditions {
   /// The program's addresses as its file asks, without randomisation.
   bool fixed_addresses = false;
 };
-
-// Lets through every system call but `calls`, which fail with `error`; where
-// `descriptor` is not -1, only the calls made on that descriptor.
-bool refuse(const std::vector<long>& calls, int error, long descriptor) {
-  std::vector<sock_filter> filter = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  for (std::size_t i = 0; i < calls.size(); ++i)
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(calls[i]),
-                              static_cast<unsigned char>(calls.size() - i), 0));
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  if (descriptor != -1) {
-    // The low word of the first argument on this little-endian machine.
-    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(descriptor), 1, 0));
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  }
-  filter.push_back(
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & 0xFFFF)));
-  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
 
 constexpr uid_t nobody = 65534;
 
@@ -148,34 +127,37 @@ RunOutcome run_checker(const char* program, const ScopedTempDir& dir,
     if ((run.closed >> fd & 1) != 0) handles[fd] = dakro_test::closed;
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
-  pid_t child =
-      spawn({.argv = argv,
-             .env = std::vector<std::string>{},
-             .dir = dir.path(),
-             .handles = handles,
-             .prepare =
-                 [&run] {
-                   if (run.without_devices && !hide_devices()) return false;
-                   if (run.without_proc && !hide_proc()) return false;
-                   if (!run.handed.empty()) {
-                     int fd = open(run.handed.c_str(), O_RDONLY | O_NONBLOCK);
-                     if (fd == -1 || dup2(fd, handed_descriptor) != handed_descriptor) return false;
-                     if (fd != handed_descriptor) (void)close(fd);
-                   }
-                   if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
-                   if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1) return false;
-                   if (run.unprivileged && geteuid() == 0 && !become_nobody()) return false;
-                   if (run.descriptor_limit >= 0) {
-                     rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
-                                  static_cast<rlim_t>(run.descriptor_limit)};
-                     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-                   }
-                   alarm(20);
-                   // Last: the policy may refuse what the steps above call.
-                   return run.refused_calls.empty() ||
-                          refuse(run.refused_calls, run.refused_error, run.refused_descriptor);
-                 },
-             .handed = run.handed.empty() ? -1 : handed_descriptor});
+  pid_t child = spawn({.argv = argv,
+                       .env = std::vector<std::string>{},
+                       .dir = dir.path(),
+                       .handles = handles,
+                       .prepare =
+                           [&run] {
+                             if (run.without_devices && !hide_devices()) return false;
+                             if (run.without_proc && !hide_proc()) return false;
+                             if (!run.handed.empty()) {
+                               int fd = open(run.handed.c_str(), O_RDONLY | O_NONBLOCK);
+                               if (fd == -1 || dup2(fd, handed_descriptor) != handed_descriptor)
+                                 return false;
+                               if (fd != handed_descriptor) (void)close(fd);
+                             }
+                             if (run.umask >= 0) (void)umask(static_cast<mode_t>(run.umask));
+                             if (run.fixed_addresses && personality(ADDR_NO_RANDOMIZE) == -1)
+                               return false;
+                             if (run.unprivileged && geteuid() == 0 && !become_nobody())
+                               return false;
+                             if (run.descriptor_limit >= 0) {
+                               rlimit limit{static_cast<rlim_t>(run.descriptor_limit),
+                                            static_cast<rlim_t>(run.descriptor_limit)};
+                               if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+                             }
+                             alarm(20);
+                             // Last: the policy may refuse what the steps above call.
+                             return run.refused_calls.empty() ||
+                                    refuse_calls(run.refused_calls, run.refused_error,
+                                                 run.refused_descriptor);
+                           },
+                       .handed = run.handed.empty() ? -1 : handed_descriptor});
   (void)close(out);
   int status = wait_for(child);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),

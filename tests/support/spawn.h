@@ -72,6 +72,12 @@ bool hide_devices();
 /// its files there.
 bool hide_proc();
 
+/// A `prepare` step, the last (the policy may refuse what the steps after it
+/// call): a seccomp filter lets through every system call but `calls`,
+/// which fail with `error`; where `descriptor` is not -1, only the calls made
+/// on that descriptor.
+bool refuse_calls(const std::vector<long>& calls, int error, long descriptor = -1);
+
 /// Starts `child`: its process, or -1 when none could be made. A program
 /// starts with no descriptor of the harness's but its standard handles (a
 /// bound on its descriptors means the same anywhere); a body keeps them all.
